@@ -1,0 +1,188 @@
+// The two face-line layouts as read and as written, and the fallback for text that reads as
+// neither.
+#include <cstring>
+
+#include "face_line.h"
+
+namespace {
+
+int is_white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A face text being matched against a layout, item by item. Each read returns 1 when its item
+// matched and 0 when the scan stops there.
+struct face_scan {
+  const char* p;
+  const char* end;
+};
+
+void skip_white(face_scan* scan) {
+  while (scan->p < scan->end && is_white(*scan->p)) {
+    ++scan->p;
+  }
+}
+
+// A blank, then the byte c: " )", " [".
+int read_mark(face_scan* scan, char c) {
+  skip_white(scan);
+  if (scan->p == scan->end || *scan->p != c) {
+    return 0;
+  }
+  ++scan->p;
+  return 1;
+}
+
+int read_float(face_scan* scan, float* value) {
+  skip_white(scan);
+  const char* after = read_number(scan->p, scan->end, value);
+  if (after == nullptr) {
+    return 0;
+  }
+  scan->p = after;
+  return 1;
+}
+
+// "( x y z )"
+int read_point(face_scan* scan, vector3* point) {
+  return read_mark(scan, '(') && read_float(scan, &point->x) && read_float(scan, &point->y) &&
+         read_float(scan, &point->z) && read_mark(scan, ')');
+}
+
+// "[ x y z offset ]"
+int read_axis(face_scan* scan, vector3* axis, float* offset) {
+  return read_mark(scan, '[') && read_float(scan, &axis->x) && read_float(scan, &axis->y) &&
+         read_float(scan, &axis->z) && read_float(scan, offset) && read_mark(scan, ']');
+}
+
+// The texture name: the longest run of bytes that are not white space, at least one.
+int read_word(face_scan* scan, std::string_view* word) {
+  skip_white(scan);
+  const char* begin = scan->p;
+  while (scan->p < scan->end && !is_white(*scan->p)) {
+    ++scan->p;
+  }
+  *word = std::string_view(begin, static_cast<std::size_t>(scan->p - begin));
+  return scan->p != begin;
+}
+
+// The trailing part: after white space, every byte up to the next line feed. It may be empty.
+std::string_view read_rest(face_scan* scan) {
+  skip_white(scan);
+  const char* begin = scan->p;
+  const void* line_feed = std::memchr(begin, '\n', static_cast<std::size_t>(scan->end - begin));
+  const char* stop = line_feed != nullptr ? static_cast<const char*>(line_feed) : scan->end;
+  return std::string_view(begin, static_cast<std::size_t>(stop - begin));
+}
+
+// One value for a "%s" of a line template: a number, or a text written byte for byte.
+struct face_field {
+  float number;
+  std::string_view text;
+  int is_text;
+};
+
+face_field number_field(float value) {
+  return {value, {}, 0};
+}
+face_field text_field(std::string_view text) {
+  return {0.0f, text, 1};
+}
+
+// Writes a line template, every "%s" taking the next field, into out; returns the length.
+std::size_t write_template(const char* layout, const face_field* fields, char* out) {
+  char* o = out;
+  for (const char* t = layout; *t != '\0'; ++t) {
+    if (t[0] != '%' || t[1] != 's') {
+      *o++ = *t;
+      continue;
+    }
+    ++t;
+    if (fields->is_text) {
+      if (!fields->text.empty()) {
+        std::memcpy(o, fields->text.data(), fields->text.size());
+      }
+      o += fields->text.size();
+    } else {
+      o += format_number(fields->number, o);
+    }
+    ++fields;
+  }
+  *o = '\0';
+  return static_cast<std::size_t>(o - out);
+}
+
+}  // namespace
+
+int read_standard_face(std::string_view face_text, standard_face* face) {
+  if (face_text.empty() || face_text[0] != '(') {
+    return 0;  // the layout begins with its "(": no white space before it
+  }
+  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
+  if (!(read_point(&scan, &face->p1) && read_point(&scan, &face->p2) &&
+        read_point(&scan, &face->p3) && read_word(&scan, &face->texture) &&
+        read_float(&scan, &face->xoff) && read_float(&scan, &face->yoff) &&
+        read_float(&scan, &face->rotation) && read_float(&scan, &face->xscale) &&
+        read_float(&scan, &face->yscale))) {
+    return 0;
+  }
+  face->trailing = read_rest(&scan);
+  return 1;
+}
+
+int read_valve_face(std::string_view face_text, valve_face* face) {
+  if (face_text.empty() || face_text[0] != '(') {
+    return 0;  // the layout begins with its "(": no white space before it
+  }
+  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
+  if (!(read_point(&scan, &face->p1) && read_point(&scan, &face->p2) &&
+        read_point(&scan, &face->p3) && read_word(&scan, &face->texture) &&
+        read_axis(&scan, &face->u_axis, &face->xoff) &&
+        read_axis(&scan, &face->v_axis, &face->yoff) && read_float(&scan, &face->rotation) &&
+        read_float(&scan, &face->xscale) && read_float(&scan, &face->yscale))) {
+    return 0;
+  }
+  face->trailing = read_rest(&scan);
+  return 1;
+}
+
+std::size_t write_standard_face(const standard_face& face, char* out) {
+  const face_field fields[] = {
+      number_field(face.p1.x),     number_field(face.p1.y),   number_field(face.p1.z),
+      number_field(face.p2.x),     number_field(face.p2.y),   number_field(face.p2.z),
+      number_field(face.p3.x),     number_field(face.p3.y),   number_field(face.p3.z),
+      text_field(face.texture),    number_field(face.xoff),   number_field(face.yoff),
+      number_field(face.rotation), number_field(face.xscale), number_field(face.yscale),
+      text_field(face.trailing),
+  };
+  return write_template("( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s %s %s %s %s %s %s", fields, out);
+}
+
+std::size_t write_valve_face(const valve_face& face, char* out) {
+  const face_field fields[] = {
+      number_field(face.p1.x),     number_field(face.p1.y),     number_field(face.p1.z),
+      number_field(face.p2.x),     number_field(face.p2.y),     number_field(face.p2.z),
+      number_field(face.p3.x),     number_field(face.p3.y),     number_field(face.p3.z),
+      text_field(face.texture),    number_field(face.u_axis.x), number_field(face.u_axis.y),
+      number_field(face.u_axis.z), number_field(face.xoff),     number_field(face.v_axis.x),
+      number_field(face.v_axis.y), number_field(face.v_axis.z), number_field(face.yoff),
+      number_field(face.rotation), number_field(face.xscale),   number_field(face.yscale),
+      text_field(face.trailing),
+  };
+  return write_template(
+      "( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s [ %s %s %s %s ] [ %s %s %s %s ] %s %s %s %s",
+      fields, out);
+}
+
+std::size_t copy_unparsed_face(std::string_view face_text, char* out) {
+  std::size_t length = face_text.size();
+  const void* line_feed = std::memchr(face_text.data(), '\n', length);
+  if (line_feed != nullptr) {
+    length = static_cast<std::size_t>(static_cast<const char*>(line_feed) - face_text.data());
+  }
+  if (length != 0) {
+    std::memcpy(out, face_text.data(), length);
+  }
+  out[length] = '\0';
+  return length;
+}

@@ -1,0 +1,124 @@
+// Face lines of a map file: the two layouts as read and written, the text of their numbers, and
+// the conversions between the layouts.
+//
+// Every function here works on byte ranges: a face text may hold any byte, NUL included. Nothing
+// allocates, throws or prints; a conversion writes into the caller's buffer and returns the length
+// of what it wrote. Numbers are single precision from reading to writing, each operation rounded
+// on its own.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// The longest face text a conversion is given: a line piece of 1023 bytes.
+constexpr std::size_t max_face_text = 1023;
+
+// The longest number text: "-340282346638528859811704183484516925440", the largest float.
+constexpr std::size_t max_number_text = 40;
+constexpr std::size_t number_text_size = 48;  // a number text and room to spare
+
+// Bytes a written line adds around its fields: the blanks, parentheses and brackets of the
+// Valve 220 template, the longer of the two.
+constexpr std::size_t max_template_bytes = 64;
+
+// The output buffer a conversion writes into. The texture name and the trailing part are parts of
+// the face text, so they take at most max_face_text bytes together; each of the 21 numbers of a
+// Valve 220 line takes at most max_number_text.
+constexpr std::size_t output_buffer_size = 2048;
+static_assert(max_face_text + 21 * max_number_text + max_template_bytes < output_buffer_size);
+
+struct vector3 {
+  float x;
+  float y;
+  float z;
+};
+
+// "( x y z ) ( x y z ) ( x y z ) name xoff yoff rotation xscale yscale rest"
+// texture and trailing point into the face text they were read from.
+struct standard_face {
+  vector3 p1;
+  vector3 p2;
+  vector3 p3;
+  std::string_view texture;
+  float xoff;
+  float yoff;
+  float rotation;
+  float xscale;
+  float yscale;
+  std::string_view trailing;  // empty when the line has no trailing part
+};
+
+// "( x y z ) ( x y z ) ( x y z ) name [ ux uy uz xoff ] [ vx vy vz yoff ] rotation xscale yscale
+// rest"; xoff goes with u_axis and yoff with v_axis.
+struct valve_face {
+  vector3 p1;
+  vector3 p2;
+  vector3 p3;
+  std::string_view texture;
+  vector3 u_axis;
+  float xoff;
+  vector3 v_axis;
+  float yoff;
+  float rotation;
+  float xscale;
+  float yscale;
+  std::string_view trailing;
+};
+
+// Writes the number text of value into text (number_text_size bytes) and returns its length; the
+// text is not zero-terminated. A value within 0.0001 of an integer is written as that integer
+// ("16", "-3", "10000000000"), any other value with three decimals, rounded half to even
+// ("0.062", "-8.500"). A zero never shows its sign; infinities are "inf" and "-inf", every NaN is
+// "nan".
+std::size_t format_number(float value, char* text);
+
+// Reads one number at p, as strtof reads it: an optional sign, then a decimal number ("12",
+// "-0.5", ".5", "1.", "2e-3"), a hexadecimal one ("0x1.8p3"), "inf" or "infinity", or "nan", in
+// any letter case; the result is correctly rounded, out of range magnitudes give an infinity or
+// zero. The number ends at the first byte that cannot continue it: "1e" reads 1 and leaves "e",
+// "0x" reads 0 and leaves "x", "nan(1)" reads NaN and leaves "(1)". Returns the end of the number,
+// or nullptr when no number starts at p; *value is then untouched.
+const char* read_number(const char* p, const char* end, float* value);
+
+// Reads a face text in the standard layout. Returns 1 and fills *face when the text holds all 15
+// fields before the trailing part, else 0 (*face is then not to be used). White space between
+// fields may be any run of the six white-space bytes, or none where a number meets a bracket.
+int read_standard_face(std::string_view face_text, standard_face* face);
+
+// Reads a face text in the Valve 220 layout: 1 and *face filled when all 21 fields before the
+// trailing part are there, else 0.
+int read_valve_face(std::string_view face_text, valve_face* face);
+
+// Write one face line into out (output_buffer_size bytes), fields separated by single blanks and
+// every number as its number text; a line without a trailing part ends in a blank. Return the
+// line's length; out is zero-terminated after it. No line end is written.
+std::size_t write_standard_face(const standard_face& face, char* out);
+std::size_t write_valve_face(const valve_face& face, char* out);
+
+// The fallback for a face text that does not parse: copies it into out up to, not including, its
+// first line feed, every other byte as it was. Returns the length; out is zero-terminated.
+std::size_t copy_unparsed_face(std::string_view face_text, char* out);
+
+// Converts a Valve 220 face text to the standard layout, dropping the texture axes; offsets,
+// rotation and scales are carried over. A text that does not read as Valve 220 comes back through
+// copy_unparsed_face. Returns the length of the line in out.
+std::size_t valve_face_to_standard(std::string_view face_text, char* out);
+
+// Converts a standard face text to the Valve 220 layout. The axes follow the face's first edge:
+// u_axis points from p1 to p2, v_axis lies in the plane at a right angle to it, so that u_axis,
+// v_axis and the normal form a right-handed set. Degenerate faces keep the vectors that are too
+// short to normalise (zero axes for coincident points). A text that does not read as standard
+// comes back through copy_unparsed_face. Returns the length of the line in out.
+std::size_t standard_face_to_valve(std::string_view face_text, char* out);
+
+// Scales x, y, z to unit length when their length exceeds length_floor; returns the length
+// before scaling, sqrt((x*x + y*y) + z*z). A length at or below the floor, or NaN, leaves the
+// vector as it was.
+float normalize3(float& x, float& y, float& z);
+
+// Writes the cross product a x b to (ox, oy, oz).
+void cross3(float ax, float ay, float az, float bx, float by, float bz, float& ox, float& oy,
+            float& oz);
+
+// The single-precision number nearest to 1e-5: shorter vectors are not normalised.
+constexpr float length_floor = 1e-5f;

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "face_line.h"
+
+namespace {
+
+// The number text written for a number field, read as a face line reads it.
+std::string number_text_of(const char* field) {
+  float value = -12345.0f;
+  const char* end = field + std::strlen(field);
+  if (read_number(field, end, &value) != end) {
+    return "(not read whole)";
+  }
+  char text[number_text_size];
+  return std::string(text, format_number(value, text));
+}
+
+std::string number_text_of_bits(std::uint32_t bits) {
+  char text[number_text_size];
+  return std::string(text, format_number(std::bit_cast<float>(bits), text));
+}
+
+// A value within 0.0001 of an integer is written as that integer; the bound is strict.
+TEST(FormatNumber, WritesNearIntegersAsIntegers) {
+  const struct {
+    const char* field;
+    const char* text;
+  } cases[] = {
+      {"0", "0"},
+      {"-0", "0"},  // a zero's sign never shows
+      {"0.00004", "0"},
+      {"-0.00004", "0"},
+      {"16.00001", "16"},
+      {"2.9999", "3"},      // its float lies less than 0.0001 below 3
+      {"0.0001", "0.000"},  // its float is the bound itself, which is not below it
+      {"-64", "-64"},
+      {"1e7", "10000000"},
+      {"0x10", "16"},
+      {"2147483647", "2147483648"},  // the nearest float is 2^31
+      {"2147483648", "2147483648"},
+      {"-2147483648", "-2147483648"},
+      {"1e10", "10000000000"},
+      {"-1e10", "-10000000000"},
+      {"9223372036854775808", "9223372036854775808"},  // 2^63: beyond a 64-bit integer
+      {"3.4028235e38", "340282346638528859811704183484516925440"},
+      {"-3.4028235e38", "-340282346638528859811704183484516925440"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(c.text, number_text_of(c.field));
+  }
+}
+
+// Other values get three decimals of their exact float value, ties to even; a negative value
+// keeps its "-" even when every digit is zero.
+TEST(FormatNumber, WritesThreeDecimalsRoundedHalfToEven) {
+  const struct {
+    const char* field;
+    const char* text;
+  } cases[] = {
+      {"3.0002", "3.000"},
+      {"-0.0003", "-0.000"},
+      {"2.5", "2.500"},
+      {"-8.5", "-8.500"},
+      {"0.0005", "0.001"},  // its float lies just above the halfway point
+      {"0.0025", "0.002"},  // and this one just below
+      {"0.0625", "0.062"},  // exactly halfway: to even
+      {"0.1875", "0.188"},
+      {"-0.0625", "-0.062"},
+      {"1234567.8", "1234567.750"},  // the nearest float
+      {"8388607.5", "8388607.500"},
+      {"-8388607.5", "-8388607.500"},
+      {"0.707107", "0.707"},
+      {"-0.333333", "-0.333"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(c.text, number_text_of(c.field));
+  }
+}
+
+TEST(FormatNumber, WritesInfinitiesAndNanAsWords) {
+  const struct {
+    const char* field;
+    const char* text;
+  } cases[] = {
+      {"inf", "inf"}, {"INF", "inf"},  {"1e39", "inf"}, {"-Infinity", "-inf"},
+      {"nan", "nan"}, {"-nan", "nan"}, {"NaN", "nan"},  {"-1e39", "-inf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(c.text, number_text_of(c.field));
+  }
+  EXPECT_EQ("nan", number_text_of_bits(0xffc00001u));  // a NaN with its sign bit and a payload
+  EXPECT_EQ("nan", number_text_of_bits(0x7f800001u));  // a signalling NaN
+}
+
+// The tiniest floats: within 0.0001 of zero, so "0" whatever their sign.
+TEST(FormatNumber, WritesSubnormalsAsZero) {
+  EXPECT_EQ("0", number_text_of_bits(0x00000001u));
+  EXPECT_EQ("0", number_text_of_bits(0x80000001u));
+  EXPECT_EQ("0", number_text_of_bits(0x007fffffu));
+}
+
+struct read_case {
+  const char* text;
+  std::uint32_t bits;  // the float read
+  std::size_t length;  // the bytes it takes
+};
+
+// Numbers are read as strtof reads them, correctly rounded, and end where strtof ends them; a
+// NaN is the three letters alone.
+TEST(ReadNumber, ReadsWhatStrtofReads) {
+  const read_case cases[] = {
+      {"64", 0x42800000u, 2},
+      {"+1", 0x3f800000u, 2},
+      {"-0", 0x80000000u, 2},
+      {".5", 0x3f000000u, 2},
+      {"1.", 0x3f800000u, 2},
+      {"-0.707107", std::bit_cast<std::uint32_t>(-0.707107f), 9},
+      {"1.000000", 0x3f800000u, 8},
+      {"64.000000", 0x42800000u, 9},
+      {"1e", 0x3f800000u, 1},
+      {"1e+", 0x3f800000u, 1},
+      {"1.5E-1x", std::bit_cast<std::uint32_t>(0.15f), 6},
+      {"1.2.3", std::bit_cast<std::uint32_t>(1.2f), 3},
+      {"0x", 0x00000000u, 1},
+      {"0x.", 0x00000000u, 1},
+      {"0x10", 0x41800000u, 4},
+      {"0X1.8p3", 0x41400000u, 7},
+      {"0x1p", 0x3f800000u, 3},
+      {"-0x.8", 0xbf000000u, 5},
+      {"0x1p-149", 0x00000001u, 8},
+      {"0x1p-150", 0x00000000u, 8},  // halfway to the smallest subnormal: to even, zero
+      {"0x1.000001p-150", 0x00000001u, 15},
+      {"0x1p200", 0x7f800000u, 7},
+      {"inf", 0x7f800000u, 3},
+      {"-INFINITY", 0xff800000u, 9},
+      {"infinit", 0x7f800000u, 3},
+      {"1e39", 0x7f800000u, 4},
+      {"-1e39", 0xff800000u, 5},
+      {"3.4028235e38", 0x7f7fffffu, 12},
+      {"3.40282357e38", 0x7f800000u, 13},                  // rounds past the largest float
+      {"1e-40", std::bit_cast<std::uint32_t>(1e-40f), 5},  // subnormal
+      {"1e-45", 0x00000001u, 5},
+      {"7e-46", 0x00000000u, 5},
+      {"-1e-50", 0x80000000u, 6},
+      {"1e-99999999999", 0x00000000u, 14},
+      {"1e99999999999", 0x7f800000u, 13},
+      {"0.000000000000000000000000000001e30", 0x3f800000u, 35},
+      {"16777217", 0x4b800000u, 8},  // a tie between two floats: to even
+      {"16777219", 0x4b800002u, 8},
+      {"0.1", 0x3dcccccdu, 3},
+      {"123456789012345678901234567890", std::bit_cast<std::uint32_t>(1.2345679e29f), 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    float value = 0.0f;
+    const char* end = c.text + std::strlen(c.text);
+    const char* after = read_number(c.text, end, &value);
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(c.length, static_cast<std::size_t>(after - c.text));
+    EXPECT_EQ(c.bits, std::bit_cast<std::uint32_t>(value));
+  }
+}
+
+TEST(ReadNumber, ReadsNanAsThreeLettersAlone) {
+  const char* texts[] = {"nan", "NaN", "-nan", "nan(1)", "nanx"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    float value = 0.0f;
+    const char* after = read_number(text, text + std::strlen(text), &value);
+    ASSERT_NE(nullptr, after);
+    EXPECT_TRUE(std::isnan(value));
+    EXPECT_EQ(text[0] == '-' ? 4 : 3, after - text);
+  }
+}
+
+TEST(ReadNumber, RejectsTextThatIsNoNumber) {
+  const char* texts[] = {"", "-", "+", ".", "-.", ".e5", "e5", "in", "na", "x1", "(", " 1"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    float value = 7.0f;
+    EXPECT_EQ(nullptr, read_number(text, text + std::strlen(text), &value));
+    EXPECT_EQ(7.0f, value);
+  }
+}
+
+// The digits end at the range's end, not at a zero byte: a number is never read past it.
+TEST(ReadNumber, StopsAtTheEndOfItsRange) {
+  const char text[] = "12345";
+  float value = 0.0f;
+  EXPECT_EQ(text + 2, read_number(text, text + 2, &value));
+  EXPECT_EQ(12.0f, value);
+  const char hex[] = "0x1p4";
+  EXPECT_EQ(hex + 3, read_number(hex, hex + 4, &value));  // "0x1p" then the range ends
+  EXPECT_EQ(1.0f, value);
+}
+
+}  // namespace

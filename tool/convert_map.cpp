@@ -1,0 +1,155 @@
+// The pass: line by line, markers first, then the face test, then the plain copy.
+#include "convert_map.h"
+
+#include <cstring>
+
+#include "face_line.h"
+#include "file_system.h"
+
+namespace {
+
+int is_white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The converted line and the tool's own line end after it; the line's indentation and its own
+// line end are not written.
+void write_face_line(std::string_view face_text, const char* line_end, line_writer* writer) {
+  char* out = reserve_bytes(writer, output_buffer_size);
+  std::size_t length = is_valve_face(face_text) ? valve_face_to_standard(face_text, out)
+                                                : standard_face_to_valve(face_text, out);
+  commit_bytes(writer, length);
+  write_text(writer, line_end);
+}
+
+// Reports a failure before the output is open: one line on stderr. Returns 0.
+int fail_before_output(const char* message, std::FILE* input) {
+  std::fputs(message, stderr);
+  if (input != nullptr) {
+    (void)std::fclose(input);  // only read from: nothing to lose
+  }
+  return 0;
+}
+
+int report(pass_status status) {
+  switch (status) {
+    case pass_completed:
+      return 1;
+    case pass_read_failed:
+      std::fputs("Error reading the input map!\n", stderr);
+      return 0;
+    case pass_write_failed:
+      std::fputs("Error writing the output map!\n", stderr);
+      return 0;
+    case pass_out_of_memory:
+      std::fputs("Error: out of memory!\n", stderr);
+      return 0;
+  }
+  return 0;
+}
+
+pass_status input_status(const line_reader& reader) {
+  if (reader.out_of_memory) {
+    return pass_out_of_memory;
+  }
+  return reader.failed ? pass_read_failed : pass_completed;
+}
+
+}  // namespace
+
+int is_valve_face(std::string_view face_text) {
+  return std::memchr(face_text.data(), '[', face_text.size()) != nullptr;
+}
+
+std::string_view find_face_text(const map_line& line) {
+  std::size_t i = 0;
+  while (i < line.length && is_white(line.text[i])) {
+    ++i;
+  }
+  if (i == line.length || line.text[i] != '(') {
+    return {};
+  }
+  return std::string_view(line.text + i, line.length - i);
+}
+
+pass_status begin_map_input(map_input* input, std::FILE* file) {
+  if (!open_line_reader(&input->reader, file)) {
+    return pass_out_of_memory;
+  }
+  input->input_is_valve = detect_valve_format(&input->reader);
+  return input_status(input->reader);
+}
+
+void end_map_input(map_input* input) {
+  close_line_reader(&input->reader);
+}
+
+pass_status convert_map_lines(map_input* input, std::FILE* output) {
+  char output_data[stream_buffer_size];
+  line_writer writer;
+  open_line_writer(&writer, output, output_data, sizeof output_data);
+  line_reader* reader = &input->reader;
+  layout_markers markers{input->input_is_valve, 0, 0};
+  map_line line;
+  while (next_line(reader, &line)) {
+    if (!line.fits) {
+      pass_long_line(reader, &writer);
+      continue;
+    }
+    const char* line_end = line_end_text(reader);
+    if (apply_marker_rules(&markers, line, line_end, &writer)) {
+      continue;
+    }
+    std::string_view face_text = find_face_text(line);
+    if (!face_text.empty()) {
+      write_face_line(face_text, line_end, &writer);
+      continue;
+    }
+    write_bytes(&writer, line.text, line.length + line.line_end_length);
+  }
+  int written = flush_line_writer(&writer);
+  pass_status status = input_status(*reader);
+  if (status != pass_completed) {
+    return status;
+  }
+  return written ? pass_completed : pass_write_failed;
+}
+
+pass_status convert_map_stream(std::FILE* input, std::FILE* output) {
+  map_input map;
+  pass_status status = begin_map_input(&map, input);
+  if (status == pass_completed) {
+    status = convert_map_lines(&map, output);
+  }
+  end_map_input(&map);
+  return status;
+}
+
+int convert_map_file(const char* input_path, const char* output_path) {
+  std::FILE* input = open_map_file(input_path, "rb");
+  if (input == nullptr) {
+    return fail_before_output("Error opening files!\n", nullptr);
+  }
+  if (is_same_file(input, output_path)) {
+    return fail_before_output("Error: the input and the output are the same file!\n", input);
+  }
+  map_input map;
+  pass_status status = begin_map_input(&map, input);
+  if (status != pass_completed) {
+    end_map_input(&map);
+    (void)std::fclose(input);
+    return report(status);
+  }
+  std::FILE* output = open_map_file(output_path, "wb");
+  if (output == nullptr) {
+    end_map_input(&map);
+    return fail_before_output("Error opening files!\n", input);
+  }
+  status = convert_map_lines(&map, output);
+  end_map_input(&map);
+  (void)std::fclose(input);
+  if (std::fclose(output) != 0 && status == pass_completed) {
+    status = pass_write_failed;  // a full disk may show only here
+  }
+  return report(status);
+}

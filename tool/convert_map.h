@@ -1,0 +1,63 @@
+// The conversion pass: a map file streamed line by line into the other layout.
+//
+// Face lines are converted by their own content, Valve 220 lines (those holding a "[") to the
+// standard layout and every other face line to Valve 220; the layout markers ("// Format:"
+// comment, "mapversion" key) are rewritten by the layout of the input's first face line; every
+// other line is copied byte for byte. Memory stays fixed whatever the size of the map.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "line_stream.h"
+
+enum pass_status {
+  pass_completed,
+  pass_read_failed,
+  pass_write_failed,
+  pass_out_of_memory,
+};
+
+// Converts the map at input_path into a new file at output_path. Returns 1 when the whole input
+// was converted and the output closed, else 0 after one line on stderr: "Error opening files!"
+// when either file cannot be opened, or the read, write or same-file failure. The output is not
+// touched when the input cannot be opened or read, or when both paths name one file.
+int convert_map_file(const char* input_path, const char* output_path);
+
+// Converts the map read from input into output (flushed, not closed). Prints nothing.
+pass_status convert_map_stream(std::FILE* input, std::FILE* output);
+
+// The same in two steps, so that a failure at the input's first read is known before the output
+// is opened: begin_map_input reads the input's head to decide its layout, returning
+// pass_completed or the failure, and convert_map_lines runs the pass. Either way end_map_input
+// releases the input's buffer.
+struct map_input {
+  line_reader reader;
+  int input_is_valve;
+};
+pass_status begin_map_input(map_input* input, std::FILE* file);
+pass_status convert_map_lines(map_input* input, std::FILE* output);
+void end_map_input(map_input* input);
+
+// 1 when the face text holds a "[" anywhere: a face line in the Valve 220 layout.
+int is_valve_face(std::string_view face_text);
+
+// The face text of a line whose first byte that is not white space is "(": the line from that
+// "(" on. Empty for any other line.
+std::string_view find_face_text(const map_line& line);
+
+// Reads the input up to its first face line and returns 1 when that line is in the Valve 220
+// layout, 0 otherwise (also for an input without face lines). The reader is left where it began.
+int detect_valve_format(line_reader* reader);
+
+// The marker rules, ahead of the face test: the drop, worldspawn and format rules, in this
+// order. Each run of the pass starts from layout_markers{input_is_valve, 0, 0}.
+struct layout_markers {
+  int input_is_valve;
+  int worldspawn_seen;
+  int mapversion_written;
+};
+
+// Returns 1 when a rule took the line and wrote what replaces it (perhaps nothing), else 0.
+int apply_marker_rules(layout_markers* markers, const map_line& line, const char* line_end,
+                       line_writer* writer);

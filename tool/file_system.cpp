@@ -1,0 +1,32 @@
+// The file system on POSIX systems.
+#include "file_system.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+std::FILE* open_map_file(const char* path, const char* mode) {
+  return std::fopen(path, mode);
+}
+
+int is_same_file(std::FILE* file, const char* path) {
+  struct stat open_file;
+  struct stat named_file;
+  if (fstat(fileno(file), &open_file) != 0 || stat(path, &named_file) != 0) {
+    return 0;
+  }
+  // Only a regular file can be emptied by opening it for writing.
+  return S_ISREG(open_file.st_mode) && open_file.st_dev == named_file.st_dev &&
+         open_file.st_ino == named_file.st_ino;
+}
+
+long long stream_offset(std::FILE* file) {
+  off_t offset = ftello(file);
+  if (offset < 0 || fseeko(file, offset, SEEK_SET) != 0) {
+    return -1;
+  }
+  return static_cast<long long>(offset);
+}
+
+int seek_stream(std::FILE* file, long long offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}

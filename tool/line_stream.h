@@ -1,0 +1,85 @@
+// Buffered reading of a map file in lines, and buffered writing of the converted map.
+//
+// A line fits one line piece when it has at most 1022 bytes before its line end, or, as the last
+// line without a line end, at most 1023 bytes. Only such lines are looked at by the conversion;
+// a longer line is passed on whole, byte for byte, while memory stays fixed.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+constexpr std::size_t line_buffer_size = 1024;  // a line piece, its terminating zero included
+constexpr std::size_t max_piece_length = line_buffer_size - 1;
+constexpr std::size_t stream_buffer_size = 64 * 1024;
+
+enum line_end_style { line_end_unknown, line_end_lf, line_end_crlf };
+
+struct line_reader {
+  std::FILE* file;
+  char* data;  // stream_buffer_size bytes, or more while a pipe's head is held
+  std::size_t capacity;
+  std::size_t begin;  // the first byte not yet handed out
+  std::size_t end;    // the end of the bytes read
+  int at_end;         // the file has no more bytes, or a read failed
+  int failed;         // a read failed
+  int out_of_memory;  // a pipe's head could not be held
+  int keep_head;      // hold every byte from the start, to hand it out again
+  int head_dropped;   // the head outgrew the buffer on a seekable file, which is read again
+  int seekable;
+  long long start_offset;
+  line_end_style first_line_end;  // of the bytes handed out so far
+};
+
+// One line as next_line hands it out. A CR directly before the LF belongs to the line end.
+struct map_line {
+  const char* text;  // the line without its line end
+  std::size_t length;
+  std::size_t line_end_length;  // 2 for CR LF, 1 for LF, 0 for a last line without one
+  int fits;  // 0: longer than a line piece; pass_long_line takes it, text is not set
+};
+
+// Sets up a reader at the file's current position. Returns 0 when its buffer cannot be had.
+int open_line_reader(line_reader* reader, std::FILE* file);
+void close_line_reader(line_reader* reader);
+
+// Hands out the next line. Returns 0 at the end of the input or after a read failure (see
+// reader->failed). A line that fits is consumed; a longer one stays for pass_long_line.
+int next_line(line_reader* reader, map_line* line);
+
+struct line_writer;
+
+// Consumes a line that does not fit a piece, up to and including its line end, and writes it
+// unchanged to writer unless writer is null.
+void pass_long_line(line_reader* reader, line_writer* writer);
+
+// Holding the head: from here the reader keeps what it hands out, so that rewind_line_reader can
+// hand it out again; on a file that can seek, a head larger than the buffer is read again instead.
+void hold_head(line_reader* reader);
+// Back to where hold_head was called. Returns 0 when the input cannot be read again.
+int rewind_line_reader(line_reader* reader);
+
+// The line end the tool writes: CR LF when the input's first line end is CR LF, else LF.
+const char* line_end_text(const line_reader* reader);
+
+struct line_writer {
+  std::FILE* file;
+  char* data;
+  std::size_t capacity;
+  std::size_t used;
+  int failed;  // a write failed; later writes are dropped
+};
+
+void open_line_writer(line_writer* writer, std::FILE* file, char* data, std::size_t capacity);
+
+// Returns room for size bytes at the writer's end (size at most the capacity); commit_bytes then
+// says how many of them were filled.
+char* reserve_bytes(line_writer* writer, std::size_t size);
+inline void commit_bytes(line_writer* writer, std::size_t size) {
+  writer->used += size;
+}
+
+void write_bytes(line_writer* writer, const char* bytes, std::size_t size);
+void write_text(line_writer* writer, const char* text);
+
+// Hands the buffered bytes to the file and flushes it. Returns 0 when any write failed.
+int flush_line_writer(line_writer* writer);
