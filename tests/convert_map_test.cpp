@@ -1,1 +1,221 @@
+#include "convert_map.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh directory per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "map220-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The whole pass on bytes in memory.
+std::string convert_bytes(const std::string& map) {
+  std::FILE* input = fmemopen(const_cast<char*>(map.data()), map.size(), "rb");
+  if (map.empty()) {
+    input = std::tmpfile();  // fmemopen refuses an empty buffer
+  }
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* output = open_memstream(&data, &size);
+  EXPECT_EQ(pass_completed, convert_map_stream(input, output));
+  std::fclose(input);
+  std::fclose(output);
+  std::string result(data, size);
+  std::free(data);
+  return result;
+}
+
+// The same bytes through a pipe, which cannot seek: the head read to decide the layout must be
+// handed to the pass again, not lost.
+std::string convert_through_pipe(const std::string& map) {
+  int fds[2];
+  EXPECT_EQ(0, pipe(fds));
+  std::thread feeder([&] {
+    std::size_t done = 0;
+    while (done < map.size()) {
+      ssize_t n = write(fds[1], map.data() + done, map.size() - done);
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    close(fds[1]);
+  });
+  std::FILE* input = fdopen(fds[0], "rb");
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* output = open_memstream(&data, &size);
+  EXPECT_EQ(pass_completed, convert_map_stream(input, output));
+  feeder.join();
+  std::fclose(input);
+  std::fclose(output);
+  std::string result(data, size);
+  std::free(data);
+  return result;
+}
+
+// Whole files: tests/fixtures/<name>.map converts to <name>.expected.map, byte for byte.
+class FixtureTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureTest, ConvertsToItsExpectedMap) {
+  fs::path fixtures = FIXTURE_DIR;
+  fs::path input = fixtures / (std::string(GetParam()) + ".map");
+  std::string expected = read_file(fixtures / (std::string(GetParam()) + ".expected.map"));
+  TempDir dir;
+  fs::path output = dir.path() / "out.map";
+  ASSERT_EQ(1, convert_map_file(input.c_str(), output.c_str()));
+  EXPECT_EQ(expected, read_file(output));
+  EXPECT_EQ(expected, convert_through_pipe(read_file(input)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, FixtureTest,
+                         testing::Values("standard_map", "valve_map", "no_face_line", "empty",
+                                         "near_markers", "first_face_decides",
+                                         "standard_says_valve", "crlf_map", "face_lines",
+                                         "last_line_copied", "worldspawn_last", "nul_bytes",
+                                         "bare_cr"));
+
+const std::string worldspawn = "\"classname\" \"worldspawn\"";
+const std::string standard_face_line =
+    "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) sample/floor 0 0 0 1 1 0 0 0";
+const std::string valve_face_line =
+    "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) sample/floor [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 0 0 0";
+
+// A line that does not fit one line piece is copied whole, byte for byte, whatever it holds: no
+// rule ever acts on it or on a part of it.
+TEST(ConvertMapStream, CopiesLongLinesWhole) {
+  const std::string padding_1022(1022 - standard_face_line.size(), ' ');
+  const struct {
+    const char* what;
+    std::string line;  // without its line end
+  } cases[] = {
+      {"a face line", standard_face_line + std::string(2000, ' ')},
+      {"a face line of 1024 bytes", standard_face_line + padding_1022 + "xx"},
+      {"a worldspawn line", worldspawn + std::string(3000, ' ')},
+      {"a header comment", "// Format: Quake2" + std::string(1100, '-')},
+      {"a key line", "\"wad\" \"" + std::string(200000, 'w') + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* line_end : {"\n", "\r\n", ""}) {
+      std::string map = "{\n" + c.line + line_end;
+      std::string converted = convert_bytes(map);
+      EXPECT_EQ(map, converted);
+      EXPECT_EQ(map, convert_through_pipe(map));
+    }
+  }
+  // 1022 bytes before the line end still fit, and so do 1023 as a last line without one; 1023
+  // before a line end do not.
+  std::string fits = standard_face_line + padding_1022;
+  // (The blanks are the end of the trailing part, which keeps them.)
+  EXPECT_EQ(valve_face_line + padding_1022 + "\n", convert_bytes(fits + "\n"));
+  EXPECT_EQ(valve_face_line + padding_1022 + "\r\n", convert_bytes(fits + "\r\n"));
+  EXPECT_EQ(valve_face_line + padding_1022 + "x\n", convert_bytes(fits + "x"));
+  EXPECT_EQ(fits + "x\n", convert_bytes(fits + "x\n"));
+  EXPECT_EQ(fits + "x\r\n", convert_bytes(fits + "x\r\n"));
+}
+
+// The layout is decided by the first face line, however far into the map it stands; a head
+// larger than the read buffer is read again from a file, and held in memory from a pipe.
+TEST(ConvertMapStream, DecidesTheLayoutFromAFarFirstFaceLine) {
+  std::string head = "// Format: Quake2 (Valve)\n{\n" + worldspawn + "\n\"mapversion\" \"220\"\n";
+  for (int i = 0; i < 20000; ++i) {
+    head += "\"key" + std::to_string(i) + "\" \"value\"\n";
+  }
+  std::string tail = "{\n" + valve_face_line + "\n}\n}\n";
+  std::string map = head + tail;
+  std::string expected = "// Format: Quake2\n" + head.substr(head.find('{'));
+  expected.erase(expected.find("\"mapversion\""), 19);
+  expected += "{\n" + standard_face_line + "\n}\n}\n";
+  EXPECT_EQ(expected, convert_bytes(map));
+  EXPECT_EQ(expected, convert_through_pipe(map));
+  TempDir dir;
+  write_file(dir.path() / "in.map", map);
+  ASSERT_EQ(1, convert_map_file((dir.path() / "in.map").c_str(), (dir.path() / "out.map").c_str()));
+  EXPECT_EQ(expected, read_file(dir.path() / "out.map"));
+}
+
+// CR LF throughout in, CR LF throughout out; LF in, LF out; the first line end decides.
+TEST(ConvertMapStream, WritesTheInputsLineEnds) {
+  EXPECT_EQ("{\r\n" + worldspawn + "\r\n\"mapversion\" \"220\"\r\n" + valve_face_line + "\r\n",
+            convert_bytes("{\r\n" + worldspawn + "\r\n" + standard_face_line));
+  EXPECT_EQ("{\n" + worldspawn + "\r\n\"mapversion\" \"220\"\n" + valve_face_line + "\n",
+            convert_bytes("{\n" + worldspawn + "\r\n" + standard_face_line + "\r\n"));
+  // A long first line's line end counts too.
+  std::string long_line(5000, 'x');
+  EXPECT_EQ(long_line + "\r\n" + valve_face_line + "\r\n",
+            convert_bytes(long_line + "\r\n" + standard_face_line + "\n"));
+}
+
+TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {
+  TempDir dir;
+  fs::path output = dir.path() / "out.map";
+  write_file(output, "precious");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, convert_map_file((dir.path() / "missing.map").c_str(), output.c_str()));
+  EXPECT_EQ("Error opening files!\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("precious", read_file(output));
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, convert_map_file(dir.path().c_str(), output.c_str()));  // a directory opens
+  EXPECT_EQ("Error reading the input map!\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("precious", read_file(output));
+
+  fs::path input = dir.path() / "in.map";
+  write_file(input, "{\n}\n");
+  fs::create_hard_link(input, dir.path() / "link.map");
+  fs::create_symlink(input, dir.path() / "symlink.map");
+  for (const fs::path& same :
+       {input, dir.path() / "." / "in.map", dir.path() / "link.map", dir.path() / "symlink.map"}) {
+    SCOPED_TRACE(same.string());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, convert_map_file(input.c_str(), same.c_str()));
+    EXPECT_EQ("Error: the input and the output are the same file!\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("{\n}\n", read_file(input));
+  }
+}
+
+TEST(ConvertMapFile, ReportsAWriteFailure) {
+  TempDir dir;
+  fs::path input = dir.path() / "in.map";
+  write_file(input, "{\n" + worldspawn + "\n}\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, convert_map_file(input.c_str(), "/dev/full"));
+  EXPECT_EQ("Error writing the output map!\n", testing::internal::GetCapturedStderr());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, convert_map_file(input.c_str(), (dir.path() / "no" / "such" / "dir").c_str()));
+  EXPECT_EQ("Error opening files!\n", testing::internal::GetCapturedStderr());
+}
+
+}  // namespace

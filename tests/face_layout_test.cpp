@@ -1,1 +1,129 @@
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "face_line.h"
+
+namespace {
+
+std::string to_standard(std::string_view face_text) {
+  char out[output_buffer_size];
+  std::size_t length = valve_face_to_standard(face_text, out);
+  EXPECT_EQ('\0', out[length]);
+  return std::string(out, length);
+}
+
+// Valve 220 lines lose their axes; every number is written anew as its number text, fields are
+// separated by single blanks, and the trailing part is kept as it stands.
+TEST(ValveFaceToStandard, DropsAxesAndRewritesNumbers) {
+  const struct {
+    const char* face;
+    const char* line;
+  } cases[] = {
+      {"( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) tex/floor1 [ 1 0 0 16 ] [ 0 -1 0 -8.5 ] 0 0.5 0.5 0 1 "
+       "0\n",
+       "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) tex/floor1 16 -8.500 0 0.500 0.500 0 1 0"},
+      // No blanks inside the brackets, a tab before the name, no trailing part: the line ends in
+      // the blank before the empty trailing part.
+      {"(0 0 64)(64 0 64)(0 64 64)\ttex/floor1 [1 0 0 16][0 -1 0 -8.5] 0 0.5 0.5",
+       "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) tex/floor1 16 -8.500 0 0.500 0.500 "},
+      // Blanks and tabs before the trailing part become one blank; its own blanks stay.
+      {"( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) a [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 \t 0 0 0  ",
+       "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) a 0 0 0 1 1 0 0 0  "},
+      {"( 64.000000 -0 1e2 ) ( 0x10 2.9999 0.0001 ) ( 0 0 0 ) t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1",
+       "( 64 0 100 ) ( 16 3 0.000 ) ( 0 0 0 ) t 0 0 0 1 1 "},
+      // The texture name is any run of non-blank bytes, brackets and parentheses included.
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) (x)[y] [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 z",
+       "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) (x)[y] 0 0 0 1 1 z"},
+      // The trailing part runs to the line feed; a carriage return before it is part of it.
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 0 0 0\r\n",
+       "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\r"},
+      {"( inf -inf nan ) ( 1e39 0 0 ) ( 0 1 0 ) t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1",
+       "( inf -inf nan ) ( inf 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    EXPECT_EQ(c.line, to_standard(c.face));
+  }
+}
+
+// A text that does not hold every field before the trailing part comes back as it was, up to
+// its line feed.
+TEST(ValveFaceToStandard, HandsBackWhatDoesNotRead) {
+  const char* faces[] = {
+      "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8.5 ] 0",      // rotation only
+      "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8.5 ] 0 0.5",  // no yscale
+      "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8.5 0 0.5 0.5",  // no "]"
+      "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) tex[ 1 0 0 16 ] [ 0 -1 0 -8.5 ] 0 1 1",     // name glued
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1 [x]",  // standard with a "[" in its rest
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1",  // no name: "[" is taken
+      "( 0,0,0 ) ( 1 0 0 ) ( 0 1 0 ) t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1",
+      "(",
+      "( 1e ) ( 1 0 0 ) ( 0 1 0 ) t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1",  // "e" is no ")"
+  };
+  for (const char* face : faces) {
+    SCOPED_TRACE(face);
+    EXPECT_EQ(face, to_standard(face));
+    EXPECT_EQ(face, to_standard(std::string(face) + "\n"));
+  }
+}
+
+// Face text is a byte range: a NUL is an ordinary byte, in the name or the trailing part, and
+// where a number or a bracket is due it stops the scan like any other byte.
+TEST(ValveFaceToStandard, TreatsNulAsAnOrdinaryByte) {
+  using namespace std::string_literals;
+  EXPECT_EQ("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) a\0b 0 0 0 1 1 x\0y"s,
+            to_standard("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) a\0b [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 x\0y"s));
+  std::string stopped = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t [ 1 0 0 0 ] [ 0 1 0\0 0 ] 0 1 1"s;
+  EXPECT_EQ(stopped, to_standard(stopped));
+}
+
+TEST(ReadStandardFace, NeedsAllFifteenFields) {
+  standard_face face;
+  ASSERT_EQ(1, read_standard_face("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1", &face));
+  EXPECT_TRUE(face.trailing.empty());
+  EXPECT_EQ("tex", face.texture);
+  EXPECT_EQ(0, read_standard_face("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1", &face));
+  EXPECT_EQ(0, read_standard_face(" ( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1", &face));
+  ASSERT_EQ(1, read_standard_face("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1 \n", &face));
+  EXPECT_TRUE(face.trailing.empty());
+  ASSERT_EQ(1, read_standard_face("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1 0 0 0  \n", &face));
+  EXPECT_EQ("0 0 0  ", face.trailing);
+}
+
+TEST(WriteStandardFace, CopiesTheTrailingPartWithItsBlanks) {
+  standard_face face{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, "t", 0, 0, 0, 1, 1, "0 0 0  "};
+  char out[output_buffer_size];
+  std::size_t length = write_standard_face(face, out);
+  EXPECT_EQ("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0  ", std::string(out, length));
+}
+
+// A name and a trailing part that fill the whole face text still fit: no line is ever cut.
+TEST(WriteValveFace, FitsTheLongestLineItCanBeGiven) {
+  std::string name(900, 'n');
+  std::string face_text = "( 1e38 1e38 1e38 ) ( -1e38 -1e38 -1e38 ) ( 1e38 1e38 1e38 ) " + name +
+                          " 1e38 1e38 1e38 1e38 1e38 ";
+  std::string trailing(max_face_text - face_text.size(), 'r');
+  face_text += trailing;
+  ASSERT_EQ(max_face_text, face_text.size());
+  char out[output_buffer_size];
+  std::size_t length = standard_face_to_valve(face_text, out);
+  std::string line(out, length);
+  EXPECT_LT(length, output_buffer_size);
+  EXPECT_EQ(0u, line.find("( 99999996802856924650656260769173209088 "));
+  valve_face face;
+  ASSERT_EQ(1, read_valve_face(line, &face));
+  EXPECT_EQ(name, face.texture);
+  EXPECT_EQ(trailing, face.trailing);
+}
+
+TEST(CopyUnparsedFace, StopsAtTheLineFeedOnly) {
+  using namespace std::string_literals;
+  char out[output_buffer_size];
+  EXPECT_EQ("(", std::string(out, copy_unparsed_face("(\n", out)));
+  EXPECT_EQ("( a\r", std::string(out, copy_unparsed_face("( a\r\n", out)));
+  EXPECT_EQ("( \0a"s, std::string(out, copy_unparsed_face("( \0a"s, out)));
+}
+
+}  // namespace
