@@ -1,19 +1,34 @@
-// What the tool needs of the file system, the same on every platform: opening a map file by its
-// path as given on the command line (UTF-8 on Windows), telling whether two names are one file,
-// and the position of a stream.
+// What the tool needs of its platform, the same on every platform: opening a map file by its path
+// as given on the command line (UTF-8 on Windows), telling whether two names are one file, the
+// position of a stream, and writing the console texts, which hold paths.
 #pragma once
 
 #include <cstdio>
 
-// Opens path in binary mode ("rb" or "wb"): line ends are the tool's own business.
+// Opens path in binary mode ("rb" or "wb"): line ends are the tool's own business. On Windows
+// the path is UTF-8, and a path that is not valid UTF-8 opens nothing.
 std::FILE* open_map_file(const char* path, const char* mode);
 
 // 1 when path names an existing file that is the open file itself, by identity: the same path,
-// another spelling of it, a hard link or a symbolic link.
+// another spelling of it (another letter case or a short name on Windows), a hard link or a
+// symbolic link. Always 0 when the open file is not a regular file on a disk.
 int is_same_file(std::FILE* file, const char* path);
 
-// The stream's byte position, or -1 when it cannot seek (a pipe, a terminal).
+// The stream's byte position, or -1 when it cannot seek (a pipe, a terminal or console).
 long long stream_offset(std::FILE* file);
 
 // Moves the stream to offset. Returns 0 when it cannot.
 int seek_stream(std::FILE* file, long long offset);
+
+// Writes text, whose paths are UTF-8 on Windows, to stdout or stderr as a console program of the
+// platform writes it. A Windows console shows every character whatever its code page; a
+// redirected stream gets the bytes, each line feed as CR LF on Windows (the C runtime's text
+// mode). A failed write is not reported: the console is the tool's only channel.
+void write_console_text(std::FILE* stream, const char* text);
+
+#ifdef _WIN32
+// The command line that wmain receives in UTF-16, as UTF-8 in one block allocated once for the
+// life of the process, with a null pointer after the last argument. Null when memory is short. A
+// lone surrogate in a name becomes U+FFFD, so such a file cannot be named.
+char** utf8_arguments(int argc, wchar_t** argv);
+#endif

@@ -1,8 +1,8 @@
-// The file system on POSIX systems.
-#include "file_system.h"
-
+// The platform on POSIX systems: paths and console texts are bytes, handed on unchanged.
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include "file_system.h"
 
 std::FILE* open_map_file(const char* path, const char* mode) {
   return std::fopen(path, mode);
@@ -29,4 +29,8 @@ long long stream_offset(std::FILE* file) {
 
 int seek_stream(std::FILE* file, long long offset) {
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+void write_console_text(std::FILE* stream, const char* text) {
+  (void)std::fputs(text, stream);
 }
