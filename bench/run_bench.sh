@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The throughput benchmark of map220, in one command:
+#
+#   bench/run_bench.sh [--runs N] [--large]
+#
+# Builds the bench preset (the release build plus the benchmark's programs), generates the
+# benchmark maps into build/bench-data/ (once; they are deterministic), checks that map220 writes
+# the same bytes as the plain reference converter on every generated map and on every real map in
+# tests/maps/, then times both directions on the 100 MB maps against a dd copy of the same file
+# and reports the peak resident memory of map220 at 10 MB and 100 MB. --large adds 1 GB maps to
+# the memory check (about 2 GB of disk in build/bench-data/ and a minute more).
+set -euo pipefail
+
+runs=7
+large=0
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --large) large=1; shift ;;
+    *) echo "usage: bench/run_bench.sh [--runs N] [--large]" >&2; exit 2 ;;
+  esac
+done
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/bench"
+data="$root/build/bench-data"
+
+# What a fresh Debian machine may lack: GNU time for the memory figure, Google Benchmark.
+missing=()
+[[ -x /usr/bin/time ]] || missing+=(time)
+[[ -f /usr/include/benchmark/benchmark.h ]] || missing+=(libbenchmark-dev)
+command -v python3 >/dev/null || missing+=(python3)
+command -v cmp >/dev/null || missing+=(diffutils)
+if [[ ${#missing[@]} -gt 0 ]]; then
+  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+    apt-get update -qq && apt-get install -y -qq "${missing[@]}"
+  else
+    echo "run_bench.sh: please install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+cd "$root"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" >/dev/null
+map220="$build/map220"
+reference="$build/bench/reference_convert"
+generator="$build/bench/generate_map"
+
+mkdir -p "$data"
+# generate NAME SIZE [generator options]: kept while newer than the generator.
+generate() {
+  local path="$data/$1.map"
+  if [[ ! -f "$path" || "$generator" -nt "$path" ]]; then
+    "$generator" "${@:3}" "$2" "$path"
+  fi
+}
+generate std-10M 10000000
+generate valve-10M 10000000 --valve
+generate std-10M-crlf 10000000 --crlf --seed 2
+generate valve-10M-crlf 10000000 --valve --crlf --seed 2
+generate std-100M 100000000
+generate valve-100M 100000000 --valve
+if [[ $large -eq 1 ]]; then
+  generate std-1G 1000000000 --seed 3
+  generate valve-1G 1000000000 --valve --seed 3
+fi
+
+echo "== Output check: map220 against the reference converter, byte for byte"
+checked=0
+failed=0
+for input in "$data"/std-10M*.map "$data"/valve-10M*.map "$data"/*-100M.map "$root"/tests/maps/*.map; do
+  "$map220" "$input" "$data/check-map220.map" >/dev/null
+  "$reference" "$input" "$data/check-reference.map"
+  if cmp -s "$data/check-map220.map" "$data/check-reference.map"; then
+    checked=$((checked + 1))
+  else
+    failed=$((failed + 1))
+    echo "  DIFFERENT: $input"
+    cmp "$data/check-map220.map" "$data/check-reference.map" | sed 's/^/    /' || true
+  fi
+done
+echo "  $checked maps identical, $failed different"
+rm -f "$data/check-map220.map" "$data/check-reference.map"
+
+echo "== Time against dd (same file, same run, rounds alternate)"
+python3 "$root/bench/time_against_dd.py" --runs "$runs" --out-dir "$data" \
+  --label "standard -> Valve 220" "$data/std-100M.map" map220="$map220" reference="$reference"
+python3 "$root/bench/time_against_dd.py" --runs "$runs" --out-dir "$data" \
+  --label "Valve 220 -> standard" "$data/valve-100M.map" map220="$map220" reference="$reference"
+rm -f "$data"/out-*.map
+
+echo "== Peak resident memory (/usr/bin/time -v)"
+peak_rss() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
+}
+sizes=(10M 100M)
+[[ $large -eq 1 ]] && sizes+=(1G)
+for size in "${sizes[@]}"; do
+  for layout in std valve; do
+    input="$data/$layout-$size.map"
+    tool_kb=$(peak_rss "$map220" "$input" "$data/out-rss.map")
+    reference_kb=$(peak_rss "$reference" "$input" "$data/out-rss.map")
+    printf '  %-16s map220 %6d KiB   reference %6d KiB\n' "$layout-$size.map" "$tool_kb" "$reference_kb"
+  done
+done
+rm -f "$data/out-rss.map"
+[[ $failed -eq 0 ]]
