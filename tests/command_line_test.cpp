@@ -1,0 +1,315 @@
+// The real binary, run as a user runs it. MAP220_BINARY names it; MAP220_RUNNER, when set, is a
+// command put before it (for example "wine" for the Windows build).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "map_properties.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "map220-run-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const char* binary() {
+  const char* path = std::getenv("MAP220_BINARY");
+  return path != nullptr ? path : "map220";
+}
+
+int under_runner() {
+  const char* runner = std::getenv("MAP220_RUNNER");
+  return runner != nullptr && *runner != '\0';
+}
+
+struct run_result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Console texts as the user sees them: a Windows program's line feeds reach a pipe as CR LF.
+std::string console_text(std::string text) {
+  if (under_runner()) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+        plain += text[i];
+      }
+    }
+    text = plain;
+  }
+  return text;
+}
+
+run_result run_tool(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  if (under_runner()) {
+    std::istringstream runner(std::getenv("MAP220_RUNNER"));
+    for (std::string word; runner >> word;) {
+      words.push_back(word);
+    }
+  }
+  words.push_back(binary());
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+
+  TempDir dir;
+  std::string out_path = (dir.path() / "stdout").string();
+  std::string err_path = (dir.path() / "stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = 0;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  run_result result{-1, "", ""};
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return result;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = console_text(read_file(out_path));
+  result.err = console_text(read_file(err_path));
+  return result;
+}
+
+const char banner[] = "VOLKE convert Kingpin map to Kingpin valve map file.\nOr backwards\n";
+
+std::string completion(const fs::path& output) {
+  return "Conversion complete! Output saved to " + output.string() + "\n";
+}
+
+TEST(CommandLine, PrintsUsageWithoutTwoPaths) {
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{(dir.path() / "in.map").string()}}) {
+    run_result run = run_tool(args);
+    EXPECT_EQ(1, run.status);
+    ASSERT_EQ(0u, run.out.find(banner)) << run.out;
+    std::string usage = run.out.substr(sizeof banner - 1);
+    EXPECT_EQ(0u, usage.find("Usage: ")) << usage;
+    EXPECT_TRUE(usage.ends_with(" <input.map> <output.map>\n")) << usage;
+    EXPECT_EQ("", run.err);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(CommandLine, ConvertsAndIgnoresFurtherArguments) {
+  TempDir dir;
+  fs::path input = dir.path() / "in.map";
+  fs::path output = dir.path() / "out.map";
+  write_file(input, "{\n\"classname\" \"worldspawn\"\n}\n");
+  run_result run = run_tool({input.string(), output.string(), "extra", "more"});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(completion(output), run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n", read_file(output));
+  EXPECT_FALSE(fs::exists("extra"));
+}
+
+TEST(CommandLine, ConvertsAnEmptyMap) {
+  TempDir dir;
+  write_file(dir.path() / "in.map", "");
+  run_result run = run_tool({(dir.path() / "in.map").string(), (dir.path() / "out.map").string()});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(completion(dir.path() / "out.map"), run.out);
+  ASSERT_TRUE(fs::exists(dir.path() / "out.map"));
+  EXPECT_EQ("", read_file(dir.path() / "out.map"));
+}
+
+// Every failure: one line on stderr, status 1, no completion message, and no harm done to a file
+// at the output path.
+TEST(CommandLine, FailsWithoutTouchingTheOutput) {
+  TempDir dir;
+  fs::path input = dir.path() / "in.map";
+  fs::path output = dir.path() / "out.map";
+  write_file(input, "{\n}\n");
+  write_file(output, "precious");
+  fs::create_hard_link(input, dir.path() / "hard link.map");
+  fs::create_symlink(input, dir.path() / "symlink.map");
+  fs::create_directory(dir.path() / "folder");
+  const struct {
+    const char* what;
+    fs::path input;
+    fs::path output;
+    const char* error;
+  } cases[] = {
+      {"missing input", dir.path() / "missing.map", output, "Error opening files!\n"},
+      {"input is a folder", dir.path() / "folder", output, "Error reading the input map!\n"},
+      {"same path", input, input, "Error: the input and the output are the same file!\n"},
+      {"another spelling", input, dir.path() / "folder" / ".." / "in.map",
+       "Error: the input and the output are the same file!\n"},
+      {"a hard link", input, dir.path() / "hard link.map",
+       "Error: the input and the output are the same file!\n"},
+      {"a symbolic link", input, dir.path() / "symlink.map",
+       "Error: the input and the output are the same file!\n"},
+      {"output in a missing folder", input, dir.path() / "none" / "out.map",
+       "Error opening files!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_result run = run_tool({c.input.string(), c.output.string()});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(c.error, run.err);
+    EXPECT_EQ("precious", read_file(output));
+    EXPECT_EQ("{\n}\n", read_file(input));
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "none"));
+  run_result missing =
+      run_tool({(dir.path() / "missing.map").string(), (dir.path() / "new.map").string()});
+  EXPECT_EQ(1, missing.status);
+  EXPECT_FALSE(fs::exists(dir.path() / "new.map"));
+}
+
+TEST(CommandLine, ReportsAFullDisk) {
+  if (!fs::exists("/dev/full") || under_runner()) {
+    GTEST_SKIP() << "no /dev/full for this build";
+  }
+  TempDir dir;
+  write_file(dir.path() / "in.map", "{\n\"classname\" \"worldspawn\"\n}\n");
+  run_result run = run_tool({(dir.path() / "in.map").string(), "/dev/full"});
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ("Error writing the output map!\n", run.err);
+}
+
+// The fixture maps through the binary: line ends, NUL bytes, long lines, indentation, markers,
+// mixed layouts, as the pass tests check them in memory.
+TEST(CommandLine, ConvertsEveryFixtureMap) {
+  TempDir dir;
+  int seen = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(FIXTURE_DIR)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() < 4 || name.ends_with(".expected.map")) {
+      continue;
+    }
+    SCOPED_TRACE(name);
+    std::string stem = name.substr(0, name.size() - 4);
+    fs::path output = dir.path() / name;
+    run_result run = run_tool({entry.path().string(), output.string()});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(read_file(entry.path().parent_path() / (stem + ".expected.map")), read_file(output));
+    ++seen;
+  }
+  EXPECT_GE(seen, 10);
+}
+
+// Paths as a user types them: blanks and letters of any script.
+TEST(CommandLine, OpensPathsWithBlanksAndAnyLetters) {
+  TempDir dir;
+  fs::path folder = dir.path() / "my maps";
+  fs::create_directory(folder);
+  fs::path input = folder / "caf\xc3\xa9 \xce\xb1\xce\xb2 \xe5\x9c\xb0\xe5\x9b\xbe.map";
+  fs::path output = folder / "\xd0\xba\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0 out.map";
+  write_file(input, "{\n\"classname\" \"worldspawn\"\n}\n");
+  run_result run = run_tool({input.string(), output.string()});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(completion(output), run.out);
+  EXPECT_EQ("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n", read_file(output));
+}
+
+// Real maps, both layouts, converted and converted back: what must hold line by line.
+class RealMapTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(RealMapTest, ConvertsBothWaysKeepingEveryOtherLine) {
+  fs::path input = GetParam();
+  if (!fs::exists(input)) {
+    GTEST_SKIP() << input << " is not on this machine";
+  }
+  TempDir dir;
+  fs::path once = dir.path() / "once.map";
+  fs::path twice = dir.path() / "twice.map";
+  run_result first = run_tool({input.string(), once.string()});
+  ASSERT_EQ(0, first.status) << first.err;
+  run_result second = run_tool({once.string(), twice.string()});
+  ASSERT_EQ(0, second.status) << second.err;
+  std::string original = read_file(input);
+  std::string converted = read_file(once);
+  std::string back = read_file(twice);
+  map_check first_check = check_conversion(original, converted);
+  EXPECT_EQ("", first_check.problem);
+  EXPECT_GT(first_check.converted_faces, 0u);
+  map_check second_check = check_conversion(converted, back);
+  EXPECT_EQ("", second_check.problem);
+  EXPECT_EQ(first_check.converted_faces, second_check.converted_faces);
+  // With a first face line in neither layout (a patch of a Quake 3 map), both conversions count
+  // the map as standard, and the markers do not come back: only the two steps are checked.
+  if (first_check.first_face_in_a_layout) {
+    EXPECT_EQ("", check_round_trip(original, back));
+  }
+}
+
+std::vector<std::string> real_maps() {
+  std::vector<std::string> maps;
+  for (const char* name :
+       {"64u_rabbit.map", "q2_lightmap_custom_scale.map", "q2_tjunc_matrix.map", "dm1.map",
+        "mixedFormats.map", "insane.map", "islesofdread1.map", "komap1.map"}) {
+    maps.push_back(std::string(REAL_MAP_DIR) + "/" + name);
+  }
+  // The Kingpin SDK's own maps may not be copied; they are read where the machine has them.
+  for (const char* name : {"sr1.map", "rival_teams.map", "bar_sy.map", "rtpv20.map"}) {
+    maps.push_back(std::string(SHARED_MAP_DIR) + "/kingpin-sdk/" + name);
+  }
+  for (const char* name : {"room_standard.map", "room_valve.map"}) {
+    maps.push_back(std::string(EXAMPLE_DIR) + "/" + name);
+  }
+  return maps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, RealMapTest, testing::ValuesIn(real_maps()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = fs::path(info.param).stem().string();
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) {
+                               c = '_';
+                             }
+                           }
+                           return name;
+                         });
+
+}  // namespace
