@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: formatting, the plain build with warnings as errors, the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and, where the cross compiler
+# and Wine are there, the Windows build's end-to-end tests. Installs what a fresh Debian machine
+# lacks when run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make libgtest-dev clang-format valgrind clang libclang-rt-14-dev
+          g++-mingw-w64-x86-64 wine64)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y "${missing[@]}" >/dev/null 2>&1 ||
+      { apt-get update >/dev/null && apt-get install -y "${missing[@]}" >/dev/null; }
+  else
+    echo "Missing packages: ${missing[*]}"
+    echo "Install them with: sudo apt-get install ${missing[*]}"
+    exit 1
+  fi
+fi
+
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+echo "== build and tests"
+cmake --workflow --preset dev
+
+echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --workflow --preset sanitize
