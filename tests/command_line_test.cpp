@@ -239,6 +239,52 @@ TEST(CommandLine, ConvertsEveryFixtureMap) {
   EXPECT_GE(seen, 10);
 }
 
+// A map read through a pipe converts exactly like the same bytes in a file: the head the tool
+// reads to decide the layout is not lost to the conversion.
+TEST(CommandLine, ConvertsAPipeLikeAFile) {
+  if (under_runner()) {
+    GTEST_SKIP() << "a pipe by path (/dev/stdin) is a POSIX feature";
+  }
+  TempDir dir;
+  std::string map = "// Format: Quake2 (Valve)\n{\n\"classname\" \"worldspawn\"\n";
+  for (int i = 0; i < 10000; ++i) {
+    map += "\"key" + std::to_string(i) + "\" \"a value long enough to fill the buffer\"\n";
+  }
+  map +=
+      "\"mapversion\" \"220\"\n{\n( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 "
+      "1\n}\n}\n";
+  for (const std::string& bytes : {map, read_file(fs::path(REAL_MAP_DIR) / "64u_rabbit.map")}) {
+    fs::path input = dir.path() / "in.map";
+    write_file(input, bytes);
+    run_result from_file = run_tool({input.string(), (dir.path() / "from_file.map").string()});
+    ASSERT_EQ(0, from_file.status) << from_file.err;
+    std::string command = "cat \"$1\" | \"$2\" /dev/stdin \"$3\"";
+    std::vector<std::string> shell = {"/bin/sh",
+                                      "-c",
+                                      command,
+                                      "sh",
+                                      input.string(),
+                                      binary(),
+                                      (dir.path() / "from_pipe.map").string()};
+    std::vector<char*> argv;
+    for (std::string& word : shell) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string from_pipe = read_file(dir.path() / "from_pipe.map");
+    EXPECT_EQ(read_file(dir.path() / "from_file.map"), from_pipe);
+    if (bytes == map) {
+      EXPECT_EQ(0u, from_pipe.find("// Format: Quake2\n"));  // the far face line decided
+      EXPECT_EQ(std::string::npos, from_pipe.find("\"mapversion\""));
+    }
+  }
+}
+
 // Paths as a user types them: blanks and letters of any script.
 TEST(CommandLine, OpensPathsWithBlanksAndAnyLetters) {
   TempDir dir;
