@@ -24,7 +24,7 @@ void write_face_line(std::string_view face_text, const char* line_end, line_writ
 
 // Reports a failure before the output is open: one line on stderr. Returns 0.
 int fail_before_output(const char* message, std::FILE* input) {
-  std::fputs(message, stderr);
+  (void)std::fputs(message, stderr);  // nowhere left to report a failure of stderr
   if (input != nullptr) {
     (void)std::fclose(input);  // only read from: nothing to lose
   }
@@ -36,13 +36,13 @@ int report(pass_status status) {
     case pass_completed:
       return 1;
     case pass_read_failed:
-      std::fputs("Error reading the input map!\n", stderr);
+      (void)std::fputs("Error reading the input map!\n", stderr);
       return 0;
     case pass_write_failed:
-      std::fputs("Error writing the output map!\n", stderr);
+      (void)std::fputs("Error writing the output map!\n", stderr);
       return 0;
     case pass_out_of_memory:
-      std::fputs("Error: out of memory!\n", stderr);
+      (void)std::fputs("Error: out of memory!\n", stderr);
       return 0;
   }
   return 0;
