@@ -77,16 +77,16 @@ std::string_view read_rest(face_scan* scan) {
 
 // One value for a "%s" of a line template: a number, or a text written byte for byte.
 struct face_field {
-  float number;
   std::string_view text;
+  float number;
   int is_text;
 };
 
 face_field number_field(float value) {
-  return {value, {}, 0};
+  return {{}, value, 0};
 }
 face_field text_field(std::string_view text) {
-  return {0.0f, text, 1};
+  return {text, 0.0f, 1};
 }
 
 // Writes a line template, every "%s" taking the next field, into out; returns the length.
