@@ -1,0 +1,148 @@
+#!/bin/sh
+# What only the Windows build shows, run under Wine: the console texts' bytes, the console's
+# own characters, and names of one file that only Windows takes as the same (another letter
+# case, a short 8.3 name). The command-line tests cover everything both builds share.
+#
+# usage: windows_cases.sh <case> <map220.exe>, the case one of: prefix, console_bytes,
+# console_letters, same_file_names. MAP220_RUNNER is the command that runs a Windows program
+# ("wine" when unset); WINEPREFIX names the Wine prefix, which the case "prefix" makes.
+# Exits 0 when the case holds, 1 when it does not, 77 when it cannot run on this machine.
+set -u
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 <case> <map220.exe>" >&2
+  exit 2
+fi
+case_name=$1
+case $2 in
+  /*) exe=$2 ;;
+  *) exe=$(pwd)/$2 ;;
+esac
+runner=${MAP220_RUNNER:-wine}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/map220-windows-XXXXXX") || exit 2
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 2
+
+failures=0
+fail() {
+  printf 'FAILED: %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+# expect_bytes <file> <printf format>: the file holds exactly these bytes.
+expect_bytes() {
+  # shellcheck disable=SC2059 # the format is the expected text
+  printf "$2" >expected
+  if ! cmp -s expected "$1"; then
+    fail "$1 is not as expected:"
+    od -c "$1" | head -n 8
+  fi
+}
+
+# expect_start, expect_end <file> <printf format>: the file starts or ends with these bytes.
+expect_start() {
+  # shellcheck disable=SC2059
+  printf "$2" >expected
+  head -c "$(wc -c <expected)" "$1" >actual
+  cmp -s expected actual || fail "$1 does not start as expected: $(od -c "$1" | head -n 8)"
+}
+expect_end() {
+  # shellcheck disable=SC2059
+  printf "$2" >expected
+  tail -c "$(wc -c <expected)" "$1" >actual
+  cmp -s expected actual || fail "$1 does not end as expected: $(od -c "$1" | tail -n 8)"
+}
+
+printf '{\n"classname" "worldspawn"\n}\n' >in.map
+
+case $case_name in
+  prefix)
+    # The first start of Wine makes the prefix, which takes a while; the cases then reuse it.
+    if [ -n "${WINEPREFIX:-}" ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
+      wineboot -i || fail "wineboot -i"
+    fi
+    $runner "$exe" >stdout 2>stderr
+    status=$?
+    [ "$status" -eq 1 ] || fail "map220.exe without arguments exits with $status, not 1"
+    grep -q '^Usage: .*map220\.exe <input\.map> <output\.map>' stdout ||
+      fail "map220.exe does not print its usage line under Wine"
+    ;;
+
+  console_bytes)
+    # Redirected, the texts are what the C runtime's text mode writes: each line feed as CR LF.
+    # Under Wine the usage line names the program by its Windows path, so only its ends count.
+    $runner "$exe" >stdout 2>stderr
+    expect_start stdout 'VOLKE convert Kingpin map to Kingpin valve map file.\r\nOr backwards\r\nUsage: '
+    expect_end stdout ' <input.map> <output.map>\r\n'
+    expect_bytes stderr ''
+    $runner "$exe" in.map out.map >stdout 2>stderr
+    expect_bytes stdout 'Conversion complete! Output saved to out.map\r\n'
+    expect_bytes stderr ''
+    expect_bytes out.map '{\n"classname" "worldspawn"\n"mapversion" "220"\n}\n'
+    $runner "$exe" missing.map out.map >stdout 2>stderr
+    expect_bytes stdout ''
+    expect_bytes stderr 'Error opening files!\r\n'
+    ;;
+
+  console_letters)
+    # On a console the completion message must show a path in Greek and CJK letters whatever
+    # the console's code page: bytes in the code page would come out as other letters. A
+    # pseudo-terminal from script(1) gives the program a Wine console.
+    if ! command -v script >/dev/null; then
+      echo "script(1) is missing: no console to test"
+      exit 77
+    fi
+    output='ωμέγα_出力.map'
+    SHELL=/bin/sh script -qec "$runner '$exe' in.map '$output'" /dev/null </dev/null >console
+    status=$?
+    [ "$status" -eq 0 ] || fail "the run on a console exits with $status"
+    # Wine's console draws with escape sequences, a blank among them; the letters are what is
+    # left without them.
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console >console_text
+    grep -q "Conversion complete!" console_text && grep -q "$output" console_text ||
+      fail "the console does not show the path: $(cat console_text)"
+    [ -f "$output" ] || fail "no file named $output"
+    ;;
+
+  same_file_names)
+    # Windows names one file by any letter case and by its short 8.3 name; Wine does the same
+    # on a Linux folder. A hard link made on the Linux side is one file to Wine as well.
+    mkdir 'Long Folder Name'
+    input='Long Folder Name/Input Map File.map'
+    cp in.map "$input"
+    ln "$input" 'Long Folder Name/linked.map'
+    # Wine quotes an argument with blanks in a way cmd does not read, so the short name is
+    # asked for a folder whose name has none.
+    mkdir LongFolderName
+    cp in.map LongFolderName/input.map
+    short=$($runner cmd /c 'for %I in (LongFolderName\input.map) do @echo %~sI' | tr -d '\r')
+    case $short in
+      *'~'*) printf 'short name: %s\n' "$short" ;;
+      *) fail "no short name from cmd: $short" ;;
+    esac
+    for pair in "$input|long folder name/INPUT MAP FILE.MAP" \
+      "$input|LONG FOLDER NAME\\input map file.map" "$input|Long Folder Name/linked.map" \
+      "LongFolderName/input.map|$short"; do
+      from=${pair%%|*}
+      to=${pair#*|}
+      $runner "$exe" "$from" "$to" >stdout 2>stderr
+      status=$?
+      [ "$status" -eq 1 ] || fail "$from as $to: exit status $status, not 1"
+      expect_bytes stderr 'Error: the input and the output are the same file!\r\n'
+      expect_bytes stdout ''
+      expect_bytes "$from" '{\n"classname" "worldspawn"\n}\n'
+    done
+    # Another file of a similar name is no match.
+    $runner "$exe" "$input" 'Long Folder Name/Input Map File2.map' >stdout 2>stderr ||
+      fail "a second file: $(cat stderr)"
+    ;;
+
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$case_name: holds"
