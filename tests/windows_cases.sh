@@ -100,8 +100,9 @@ case $case_name in
     # Wine's console draws with escape sequences, a blank among them; the letters are what is
     # left without them.
     sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console >console_text
-    grep -q "Conversion complete!" console_text && grep -q "$output" console_text ||
+    if ! grep -q "Conversion complete!" console_text || ! grep -q "$output" console_text; then
       fail "the console does not show the path: $(cat console_text)"
+    fi
     [ -f "$output" ] || fail "no file named $output"
     ;;
 
