@@ -1,0 +1,326 @@
+// Arbitrary face text through both conversions. Whatever the text, each output fits its buffer,
+// is zero-terminated and holds no line feed. A text that reads in one layout comes out as the
+// line of the other layout, fields separated by single blanks, and that line reads back with the
+// same texture, the same trailing part and every carried number as its number text reads. A text
+// that a layout does not read comes back as the fallback copy: the text without its line feed.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "face_line.h"
+#include "fuzz_check.h"
+
+namespace {
+
+// What the output buffer holds before a conversion, so that a missing terminating zero shows.
+constexpr char untouched_byte = '\x55';
+
+// Coordinates up to this magnitude keep every product and square of the axis derivation finite.
+constexpr double max_plain_coordinate = 1e9;
+
+// How far an axis component written with three decimals may lie from the exact axis, for a face
+// whose edges and normal are far from degenerate: half the last decimal, and room for the
+// rounding of single precision.
+constexpr double axis_tolerance = 0.0006;
+
+int same_number(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) {
+    return std::isnan(a) && std::isnan(b);
+  }
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// What a value becomes in a written line: its number text, read back.
+float written_value(float value) {
+  char text[number_text_size];
+  std::size_t length = format_number(value, text);
+  float read = 0.0f;
+  check(read_number(text, text + length, &read) == text + length,
+        "a number text does not read back whole");
+  return read;
+}
+
+void append_number(std::string* line, float value) {
+  char text[number_text_size];
+  line->append(text, format_number(value, text));
+  line->push_back(' ');
+}
+
+void append_points(std::string* line, const vector3& p1, const vector3& p2, const vector3& p3) {
+  for (const vector3* p : {&p1, &p2, &p3}) {
+    line->append("( ");
+    append_number(line, p->x);
+    append_number(line, p->y);
+    append_number(line, p->z);
+    line->append(") ");
+  }
+}
+
+void check_output(const char* out, std::size_t length) {
+  check(length < output_buffer_size, "the output does not fit its buffer");
+  check(out[length] == '\0', "the output is not zero-terminated after its length");
+  check(std::memchr(out, '\n', length) == nullptr, "the output holds a line feed");
+}
+
+// The fallback is the face text without its line feed; the text holds at most one, at its end.
+void check_fallback(std::string_view text, std::string_view out) {
+  std::string_view copy = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
+  if (out != copy) {
+    print_text("face text", text);
+    print_text("output", out);
+    fail_invariant("a text that does not read comes back other than as the fallback copy");
+  }
+  char fallback[output_buffer_size];
+  std::size_t length = copy_unparsed_face(text, fallback);
+  check(std::string_view(fallback, length) == copy, "copy_unparsed_face is not the plain copy");
+  check(fallback[length] == '\0', "copy_unparsed_face does not zero-terminate");
+}
+
+void check_mismatch(bool holds, const char* what, std::string_view text, std::string_view out) {
+  if (!holds) {
+    print_text("face text", text);
+    print_text("output", out);
+    fail_invariant(what);
+  }
+}
+
+double length_of(double x, double y, double z) {
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+// The derived axes, as read back from the Valve 220 line, against the geometry of the points:
+// u_axis is the direction of the first edge, v_axis the direction in the plane at a right angle
+// to it with u_axis x v_axis along the normal. Only faces whose arithmetic cannot overflow are
+// looked at, and the directions only where the face is far from degenerate, since the axes are
+// single precision and written with three decimals.
+void check_axes(const standard_face& face, const vector3& u, const vector3& v,
+                std::string_view text, std::string_view out) {
+  const float coordinates[] = {face.p1.x, face.p1.y, face.p1.z, face.p2.x, face.p2.y,
+                               face.p2.z, face.p3.x, face.p3.y, face.p3.z};
+  for (float c : coordinates) {
+    if (!(std::fabs(static_cast<double>(c)) <= max_plain_coordinate)) {
+      return;
+    }
+  }
+  const float components[] = {u.x, u.y, u.z, v.x, v.y, v.z};
+  for (float c : components) {
+    check_mismatch(std::fabs(c) <= 1.0f, "an axis component is not within [-1, 1]", text, out);
+  }
+  double e1[3];
+  double e2[3];
+  for (int i = 0; i < 3; ++i) {
+    e1[i] = static_cast<double>(coordinates[3 + i]) - static_cast<double>(coordinates[i]);
+    e2[i] = static_cast<double>(coordinates[6 + i]) - static_cast<double>(coordinates[i]);
+  }
+  double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                 e1[0] * e2[1] - e1[1] * e2[0]};
+  double e1_length = length_of(e1[0], e1[1], e1[2]);
+  double e2_length = length_of(e2[0], e2[1], e2[2]);
+  double n_length = length_of(n[0], n[1], n[2]);
+  double u_read[3] = {static_cast<double>(u.x), static_cast<double>(u.y), static_cast<double>(u.z)};
+  double v_read[3] = {static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
+  double floor = static_cast<double>(length_floor);
+
+  // p1 equal to p2: nothing to normalise, both axes are zero vectors.
+  if (e1_length == 0.0) {
+    for (int i = 0; i < 3; ++i) {
+      check_mismatch(u_read[i] == 0.0 && v_read[i] == 0.0,
+                     "coincident first points do not give zero axes", text, out);
+    }
+    return;
+  }
+  // A first edge well below the floor stays as it is, too short to show in three decimals.
+  if (e1_length < floor / 2.0) {
+    for (double c : u_read) {
+      check_mismatch(c == 0.0, "a first edge below the floor does not come out as zero", text, out);
+    }
+  }
+  if (e1_length > 2.0 * floor) {
+    for (int i = 0; i < 3; ++i) {
+      check_mismatch(std::fabs(u_read[i] - e1[i] / e1_length) <= axis_tolerance,
+                     "u_axis does not follow the first edge", text, out);
+    }
+  }
+  // Whole-number points in a line: the cross product is exactly zero in single precision, so
+  // v_axis is a zero vector.
+  int whole_numbers = 1;
+  for (float c : coordinates) {
+    whole_numbers = whole_numbers && std::trunc(c) == c && std::fabs(c) < 8388608.0f;
+  }
+  if (whole_numbers && n_length == 0.0) {
+    for (double c : v_read) {
+      check_mismatch(c == 0.0, "collinear whole-number points do not give a zero v_axis", text,
+                     out);
+    }
+  }
+  // The normal's direction is meaningful when the edges are far from parallel and the cross
+  // product is far above the floor.
+  if (e1_length > 2.0 * floor && n_length > 2.0 * floor &&
+      n_length >= 0.01 * e1_length * e2_length) {
+    double expected_v[3] = {
+        (n[1] * e1[2] - n[2] * e1[1]) / (n_length * e1_length),
+        (n[2] * e1[0] - n[0] * e1[2]) / (n_length * e1_length),
+        (n[0] * e1[1] - n[1] * e1[0]) / (n_length * e1_length),
+    };
+    for (int i = 0; i < 3; ++i) {
+      check_mismatch(std::fabs(v_read[i] - expected_v[i]) <= axis_tolerance,
+                     "v_axis is not the first edge turned a quarter about the normal", text, out);
+    }
+  }
+}
+
+// Takes the next number text of a written line, up to its blank; returns its value.
+float take_number_text(std::string_view* rest, std::string_view text, std::string_view out) {
+  std::size_t blank = rest->find(' ');
+  check_mismatch(blank != std::string_view::npos, "a written line ends inside its numbers", text,
+                 out);
+  std::string_view number = rest->substr(0, blank);
+  check_mismatch(is_number_text(number), "a written number is not a number text", text, out);
+  float value = 0.0f;
+  check_mismatch(read_number(number.data(), number.data() + number.size(), &value) ==
+                     number.data() + number.size(),
+                 "a written number does not read back whole", text, out);
+  rest->remove_prefix(blank + 1);
+  return value;
+}
+
+void check_standard_to_valve(std::string_view text, char* out) {
+  std::memset(out, untouched_byte, output_buffer_size);
+  std::size_t length = standard_face_to_valve(text, out);
+  check_output(out, length);
+  std::string_view line(out, length);
+  standard_face face;
+  if (!read_standard_face(text, &face)) {
+    check_fallback(text, line);
+    return;
+  }
+
+  // The written line, its axes taken as they stand: "( x y z ) ( x y z ) ( x y z ) name
+  // [ ux uy uz xoff ] [ vx vy vz yoff ] rotation xscale yscale rest".
+  std::string head;
+  append_points(&head, face.p1, face.p2, face.p3);
+  head.append(face.texture);
+  head.append(" [ ");
+  check_mismatch(line.starts_with(head), "the Valve 220 line does not begin as its fields say",
+                 text, line);
+  std::string_view rest = line.substr(head.size());
+  vector3 u;
+  u.x = take_number_text(&rest, text, line);
+  u.y = take_number_text(&rest, text, line);
+  u.z = take_number_text(&rest, text, line);
+  std::string middle;
+  append_number(&middle, face.xoff);
+  middle.append("] [ ");
+  check_mismatch(rest.starts_with(middle), "xoff is not written after u_axis", text, line);
+  rest.remove_prefix(middle.size());
+  vector3 v;
+  v.x = take_number_text(&rest, text, line);
+  v.y = take_number_text(&rest, text, line);
+  v.z = take_number_text(&rest, text, line);
+  std::string tail;
+  append_number(&tail, face.yoff);
+  tail.append("] ");
+  append_number(&tail, face.rotation);
+  append_number(&tail, face.xscale);
+  append_number(&tail, face.yscale);
+  tail.append(face.trailing);
+  check_mismatch(rest == tail, "the Valve 220 line does not end as its fields say", text, line);
+
+  valve_face valve;
+  check_mismatch(read_valve_face(line, &valve), "a converted line does not read as Valve 220", text,
+                 line);
+  check_mismatch(valve.texture == face.texture, "the texture does not read back", text, line);
+  check_mismatch(valve.trailing == face.trailing, "the trailing part does not read back", text,
+                 line);
+  const float carried[][2] = {
+      {valve.p1.x, face.p1.x},     {valve.p1.y, face.p1.y},     {valve.p1.z, face.p1.z},
+      {valve.p2.x, face.p2.x},     {valve.p2.y, face.p2.y},     {valve.p2.z, face.p2.z},
+      {valve.p3.x, face.p3.x},     {valve.p3.y, face.p3.y},     {valve.p3.z, face.p3.z},
+      {valve.xoff, face.xoff},     {valve.yoff, face.yoff},     {valve.rotation, face.rotation},
+      {valve.xscale, face.xscale}, {valve.yscale, face.yscale},
+  };
+  for (const auto& pair : carried) {
+    check_mismatch(same_number(pair[0], written_value(pair[1])),
+                   "a carried number does not read back as its number text", text, line);
+  }
+  const float axes[][2] = {{valve.u_axis.x, u.x}, {valve.u_axis.y, u.y}, {valve.u_axis.z, u.z},
+                           {valve.v_axis.x, v.x}, {valve.v_axis.y, v.y}, {valve.v_axis.z, v.z}};
+  for (const auto& pair : axes) {
+    check_mismatch(same_number(pair[0], pair[1]), "an axis does not read back as written", text,
+                   line);
+  }
+  check_axes(face, u, v, text, line);
+}
+
+void check_valve_to_standard(std::string_view text, char* out) {
+  std::memset(out, untouched_byte, output_buffer_size);
+  std::size_t length = valve_face_to_standard(text, out);
+  check_output(out, length);
+  std::string_view line(out, length);
+  valve_face face;
+  if (!read_valve_face(text, &face)) {
+    check_fallback(text, line);
+    return;
+  }
+
+  // "( x y z ) ( x y z ) ( x y z ) name xoff yoff rotation xscale yscale rest": the axes dropped.
+  std::string expected;
+  append_points(&expected, face.p1, face.p2, face.p3);
+  expected.append(face.texture);
+  expected.push_back(' ');
+  for (float value : {face.xoff, face.yoff, face.rotation, face.xscale, face.yscale}) {
+    append_number(&expected, value);
+  }
+  expected.append(face.trailing);
+  check_mismatch(line == expected, "the standard line is not the one its fields make", text, line);
+
+  standard_face standard;
+  check_mismatch(read_standard_face(line, &standard), "a converted line does not read as standard",
+                 text, line);
+  check_mismatch(standard.texture == face.texture, "the texture does not read back", text, line);
+  check_mismatch(standard.trailing == face.trailing, "the trailing part does not read back", text,
+                 line);
+  const float carried[][2] = {
+      {standard.p1.x, face.p1.x},     {standard.p1.y, face.p1.y},
+      {standard.p1.z, face.p1.z},     {standard.p2.x, face.p2.x},
+      {standard.p2.y, face.p2.y},     {standard.p2.z, face.p2.z},
+      {standard.p3.x, face.p3.x},     {standard.p3.y, face.p3.y},
+      {standard.p3.z, face.p3.z},     {standard.xoff, face.xoff},
+      {standard.yoff, face.yoff},     {standard.rotation, face.rotation},
+      {standard.xscale, face.xscale}, {standard.yscale, face.yscale},
+  };
+  for (const auto& pair : carried) {
+    check_mismatch(same_number(pair[0], written_value(pair[1])),
+                   "a carried number does not read back as its number text", text, line);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A face text as the pass hands it over: one line piece, its line feed only at its end.
+  if (size > max_face_text) {
+    return 0;
+  }
+  const void* line_feed = std::memchr(data, '\n', size);
+  if (line_feed != nullptr && line_feed != data + size - 1) {
+    return 0;
+  }
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  // The layouts exclude each other: after the texture name one wants a number, the other a "[".
+  standard_face standard;
+  valve_face valve;
+  check(!(read_standard_face(text, &standard) && read_valve_face(text, &valve)),
+        "a text reads in both layouts");
+
+  // On the heap and exactly as large as promised, so that a write past it is caught.
+  std::unique_ptr<char[]> out(new char[output_buffer_size]);
+  check_standard_to_valve(text, out.get());
+  check_valve_to_standard(text, out.get());
+  return 0;
+}

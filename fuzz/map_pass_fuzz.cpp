@@ -1,0 +1,243 @@
+// Arbitrary bytes as a whole map through the conversion pass, read once from a stream that can
+// seek and once from one that cannot (as from a pipe), against a model of the pass built from
+// the contracts in convert_map.h and line_stream.h:
+// - a line that does not fit a line piece comes out whole, byte for byte;
+// - the marker rules take the lines that hold "\"classname\" \"worldspawn\"" or "\"mapversion\""
+//   or begin with "// Format:" (the mapversion line only once a worldspawn line was seen in a
+//   Valve 220 input; otherwise it goes on to the face test);
+// - a face line comes out as its conversion and the tool's line end;
+// - every other line comes out byte for byte, its own line end included.
+// Besides, the output has at most one line more than the input.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "convert_map.h"
+#include "face_line.h"
+#include "fuzz_check.h"
+#include "line_stream.h"
+
+namespace {
+
+constexpr std::string_view worldspawn_text = "\"classname\" \"worldspawn\"";
+constexpr std::string_view mapversion_text = "\"mapversion\"";
+constexpr std::string_view format_text = "// Format:";
+
+// Inputs whose size leaves this remainder by head_padding_period are also run behind a head of
+// plain lines longer than the reader's buffer, so that the head the layout detection holds
+// outgrows it: read again on a stream that can seek, kept in a grown buffer on one that cannot.
+constexpr std::size_t head_padding_period = 8;
+constexpr std::size_t head_padding_remainder = 7;
+constexpr std::size_t head_padding_size = stream_buffer_size - 536;  // the buffer ends in the data
+constexpr std::string_view padding_line = "// a plain line: neither a face line nor a marker\n";
+
+// The byte counts a stream without seeking hands out per read, not a divisor of any buffer.
+constexpr std::size_t pipe_read_size = 777;
+
+int is_white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+struct input_line {
+  std::string_view text;      // without its line end
+  std::string_view whole;     // with its line end
+  std::size_t line_end_size;  // 2 for CR LF, 1 for LF, 0 for a last line without one
+  int fits;
+};
+
+input_line line_at(std::string_view input, std::size_t begin) {
+  std::size_t line_feed = input.find('\n', begin);
+  input_line line{};
+  if (line_feed == std::string_view::npos) {
+    line.text = input.substr(begin);
+    line.whole = line.text;
+    line.fits = line.text.size() <= max_piece_length;
+    return line;
+  }
+  int crlf = line_feed > begin && input[line_feed - 1] == '\r';
+  line.line_end_size = crlf ? 2 : 1;
+  line.text = input.substr(begin, line_feed - begin - line.line_end_size + 1);
+  line.whole = input.substr(begin, line_feed + 1 - begin);
+  line.fits = line.text.size() < max_piece_length;
+  return line;
+}
+
+// The face text of a line: from its first byte that is not white space, when that is a "(".
+std::string_view face_text_of(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_white(text[i])) {
+    ++i;
+  }
+  if (i == text.size() || text[i] != '(') {
+    return {};
+  }
+  return text.substr(i);
+}
+
+// What the pass must write for input.
+std::string expected_output(std::string_view input) {
+  // The tool's line end follows the input's first one.
+  std::size_t first_line_feed = input.find('\n');
+  const char* line_end = first_line_feed != std::string_view::npos && first_line_feed > 0 &&
+                                 input[first_line_feed - 1] == '\r'
+                             ? "\r\n"
+                             : "\n";
+  // The input's layout is the layout of its first face line that fits a piece.
+  int input_is_valve = 0;
+  for (std::size_t begin = 0; begin < input.size();) {
+    input_line line = line_at(input, begin);
+    begin += line.whole.size();
+    std::string_view face_text = line.fits ? face_text_of(line.text) : std::string_view{};
+    if (!face_text.empty()) {
+      input_is_valve = face_text.find('[') != std::string_view::npos;
+      break;
+    }
+  }
+
+  std::string output;
+  int worldspawn_seen = 0;
+  int mapversion_written = 0;
+  std::unique_ptr<char[]> converted(new char[output_buffer_size]);
+  for (std::size_t begin = 0; begin < input.size();) {
+    input_line line = line_at(input, begin);
+    begin += line.whole.size();
+    if (!line.fits) {
+      output.append(line.whole);
+      continue;
+    }
+    if (worldspawn_seen && input_is_valve && line.text.find(mapversion_text) != line.text.npos) {
+      continue;
+    }
+    if (line.text.find(worldspawn_text) != std::string_view::npos) {
+      output.append(line.whole);
+      if (!input_is_valve && !mapversion_written) {
+        if (line.line_end_size == 0) {
+          output.append(line_end);
+        }
+        output.append("\"mapversion\" \"220\"");
+        output.append(line_end);
+        mapversion_written = 1;
+      }
+      worldspawn_seen = 1;
+      continue;
+    }
+    if (line.text.starts_with(format_text)) {
+      output.append(input_is_valve ? "// Format: Quake2" : "// Format: Quake2 (Valve)");
+      output.append(line_end);
+      continue;
+    }
+    std::string_view face_text = face_text_of(line.text);
+    if (!face_text.empty()) {
+      std::size_t length = face_text.find('[') != std::string_view::npos
+                               ? valve_face_to_standard(face_text, converted.get())
+                               : standard_face_to_valve(face_text, converted.get());
+      output.append(converted.get(), length);
+      output.append(line_end);
+      continue;
+    }
+    output.append(line.whole);
+  }
+  return output;
+}
+
+// By line feeds, found by the C library's memchr: the loop stays out of the coverage feedback.
+std::size_t count_lines(std::string_view text) {
+  std::size_t lines = 0;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    ++lines;
+  }
+  return lines + (!text.empty() && !text.ends_with('\n'));
+}
+
+struct memory_source {
+  std::string_view bytes;
+  std::size_t offset;
+};
+
+ssize_t read_source(void* cookie, char* buffer, std::size_t size) {
+  memory_source* source = static_cast<memory_source*>(cookie);
+  std::size_t left = source->bytes.size() - source->offset;
+  std::size_t count = size < left ? size : left;
+  count = count < pipe_read_size ? count : pipe_read_size;
+  std::memcpy(buffer, source->bytes.data() + source->offset, count);
+  source->offset += count;
+  return static_cast<ssize_t>(count);
+}
+
+// The pass over input, from a memory stream (seekable) or a cookie stream without a seek
+// function (not seekable), into a memory stream.
+std::string run_pass(std::string_view input, int seekable) {
+  std::string bytes(input);
+  memory_source source{input, 0};
+  std::FILE* in = nullptr;
+  if (seekable) {
+    in = fmemopen(bytes.data(), bytes.size(), "rb");
+  } else {
+    cookie_io_functions_t functions{read_source, nullptr, nullptr, nullptr};
+    in = fopencookie(&source, "rb", functions);
+  }
+  check(in != nullptr, "the input stream cannot be opened");
+  char* output_data = nullptr;
+  std::size_t output_size = 0;
+  std::FILE* out = open_memstream(&output_data, &output_size);
+  check(out != nullptr, "the output stream cannot be opened");
+  pass_status status = convert_map_stream(in, out);
+  check(status == pass_completed, "the pass does not complete on a stream in memory");
+  check(std::fclose(out) == 0, "the output stream cannot be closed");
+  std::string output(output_data, output_size);
+  std::free(output_data);
+  check(std::fclose(in) == 0, "the input stream cannot be closed");
+  return output;
+}
+
+// Names the first input line whose output differs from the model's.
+[[noreturn]] void report_difference(std::string_view input, std::string_view output,
+                                    std::string_view expected, const char* stream) {
+  std::size_t at = 0;
+  while (at < output.size() && at < expected.size() && output[at] == expected[at]) {
+    ++at;
+  }
+  std::fprintf(stderr, "input of %zu bytes, %s stream: output differs from byte %zu\n",
+               input.size(), stream, at);
+  std::size_t from = at < 80 ? 0 : at - 80;
+  print_text("output around it", output.substr(from, 160));
+  print_text("expected", expected.substr(from, 160));
+  fail_invariant("the pass does not write what its rules make of the input");
+}
+
+void check_pass(std::string_view input) {
+  std::string expected = expected_output(input);
+  check(count_lines(expected) <= count_lines(input) + 1,
+        "the model writes more than one line beyond the input");
+  for (int seekable : {1, 0}) {
+    std::string output = run_pass(input, seekable);
+    check(count_lines(output) <= count_lines(input) + 1,
+          "the output has more than one line beyond the input");
+    if (output != expected) {
+      report_difference(input, output, expected, seekable ? "seekable" : "unseekable");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  check_pass(input);
+  if (size % head_padding_period == head_padding_remainder) {
+    std::string padded;
+    while (padded.size() + padding_line.size() <= head_padding_size) {
+      padded.append(padding_line);
+    }
+    padded.append(input);
+    check_pass(padded);
+  }
+  return 0;
+}
