@@ -85,7 +85,9 @@ compare_map() {
   run_build native once.map twice.map
   run_build windows once.map twice.map
   compare_runs "$map, converted back" twice.map || return 1
-  echo "same: $map ($(wc -c <"$work/native/once.map") bytes, back $(wc -c <"$work/native/twice.map") bytes)"
+  once_size=$(wc -c <"$work/native/once.map")
+  twice_size=$(wc -c <"$work/native/twice.map")
+  echo "same: $map ($once_size bytes, back $twice_size bytes)"
 }
 
 for argument in "$@"; do

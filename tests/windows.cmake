@@ -51,7 +51,7 @@ add_test(NAME windows.wine_prefix
 set_tests_properties(windows.wine_prefix PROPERTIES
   FIXTURES_SETUP map220_wine ENVIRONMENT "${map220_wine_environment}" TIMEOUT 600)
 
-foreach(case console_bytes console_letters same_file_names)
+foreach(case console_bytes console_letters same_file_names pipe)
   add_test(NAME windows.${case}
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_cases.sh ${case} ${map220_exe})
   set_tests_properties(windows.${case} PROPERTIES
@@ -59,9 +59,9 @@ foreach(case console_bytes console_letters same_file_names)
 endforeach()
 
 add_test(NAME windows.compare_builds
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/compare_builds.sh $<TARGET_FILE:map220> ${map220_exe}
-                 ${PROJECT_SOURCE_DIR}/examples ${CMAKE_CURRENT_SOURCE_DIR}/maps
-                 ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/compare_builds.sh
+                 $<TARGET_FILE:map220> ${map220_exe} ${PROJECT_SOURCE_DIR}/examples
+                 ${CMAKE_CURRENT_SOURCE_DIR}/maps ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
 set_tests_properties(windows.compare_builds PROPERTIES
   FIXTURES_REQUIRED map220_wine ENVIRONMENT "${map220_wine_environment}")
 

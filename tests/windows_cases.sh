@@ -4,8 +4,8 @@
 # case, a short 8.3 name). The command-line tests cover everything both builds share.
 #
 # usage: windows_cases.sh <case> <map220.exe>, the case one of: prefix, console_bytes,
-# console_letters, same_file_names. MAP220_RUNNER is the command that runs a Windows program
-# ("wine" when unset); WINEPREFIX names the Wine prefix, which the case "prefix" makes.
+# console_letters, same_file_names, pipe. MAP220_RUNNER is the command that runs a Windows
+# program ("wine" when unset); WINEPREFIX names the Wine prefix, which the case "prefix" makes.
 # Exits 0 when the case holds, 1 when it does not, 77 when it cannot run on this machine.
 set -u
 
@@ -73,7 +73,8 @@ case $case_name in
     # Redirected, the texts are what the C runtime's text mode writes: each line feed as CR LF.
     # Under Wine the usage line names the program by its Windows path, so only its ends count.
     $runner "$exe" >stdout 2>stderr
-    expect_start stdout 'VOLKE convert Kingpin map to Kingpin valve map file.\r\nOr backwards\r\nUsage: '
+    expect_start stdout \
+      'VOLKE convert Kingpin map to Kingpin valve map file.\r\nOr backwards\r\nUsage: '
     expect_end stdout ' <input.map> <output.map>\r\n'
     expect_bytes stderr ''
     $runner "$exe" in.map out.map >stdout 2>stderr
@@ -137,6 +138,30 @@ case $case_name in
     # Another file of a similar name is no match.
     $runner "$exe" "$input" 'Long Folder Name/Input Map File2.map' >stdout 2>stderr ||
       fail "a second file: $(cat stderr)"
+    ;;
+
+  pipe)
+    # A map read through a pipe converts like the same bytes in a file, also when its head up to
+    # the first face line, which decides the layout, is larger than the read buffer. Wine does
+    # not reach /dev/stdin, but it opens a named pipe made with mkfifo as a Windows pipe.
+    {
+      printf '// Format: Quake2 (Valve)\n{\n"classname" "worldspawn"\n'
+      i=0
+      while [ $i -lt 2000 ]; do
+        printf '"key%d" "a value long enough to fill the read buffer soon"\n' $i
+        i=$((i + 1))
+      done
+      printf '"mapversion" "220"\n{\n( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) t 0 0 0 1 1\n}\n}\n'
+    } >head.map
+    for map in head.map in.map; do
+      $runner "$exe" $map from_file.map >stdout 2>stderr || fail "$map from a file: $(cat stderr)"
+      rm -f pipe.map
+      mkfifo pipe.map || exit 77
+      cat $map >pipe.map &
+      $runner "$exe" pipe.map from_pipe.map >stdout 2>stderr || fail "$map by a pipe: $(cat stderr)"
+      wait
+      cmp from_file.map from_pipe.map || fail "$map converts otherwise by a pipe"
+    done
     ;;
 
   *)
