@@ -22,7 +22,9 @@ int widen(const char* text, wchar_t* wide, int capacity) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, capacity) > 0;
 }
 
+// The C runtime hands out the handle as an integer, which the API takes back as a pointer.
 HANDLE handle_of(std::FILE* file) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
 }
 
