@@ -51,7 +51,7 @@ add_test(NAME windows.wine_prefix
 set_tests_properties(windows.wine_prefix PROPERTIES
   FIXTURES_SETUP map220_wine ENVIRONMENT "${map220_wine_environment}" TIMEOUT 600)
 
-foreach(case console_bytes console_letters same_file_names pipe)
+foreach(case console_bytes console_letters same_file_names wildcards pipe)
   add_test(NAME windows.${case}
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_cases.sh ${case} ${map220_exe})
   set_tests_properties(windows.${case} PROPERTIES

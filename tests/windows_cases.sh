@@ -4,7 +4,7 @@
 # case, a short 8.3 name). The command-line tests cover everything both builds share.
 #
 # usage: windows_cases.sh <case> <map220.exe>, the case one of: prefix, console_bytes,
-# console_letters, same_file_names, pipe. MAP220_RUNNER is the command that runs a Windows
+# console_letters, same_file_names, wildcards, pipe. MAP220_RUNNER is the command that runs a Windows
 # program ("wine" when unset); WINEPREFIX names the Wine prefix, which the case "prefix" makes.
 # Exits 0 when the case holds, 1 when it does not, 77 when it cannot run on this machine.
 set -u
@@ -138,6 +138,19 @@ case $case_name in
     # Another file of a similar name is no match.
     $runner "$exe" "$input" 'Long Folder Name/Input Map File2.map' >stdout 2>stderr ||
       fail "a second file: $(cat stderr)"
+    ;;
+
+  wildcards)
+    # "*" and "?" reach the file open as typed, as they do from cmd to any program that expands
+    # none: with the C runtime's expansion, "*.map" would name the two maps, one over the other.
+    cp in.map other.map
+    $runner "$exe" '*.map' 'out?.map' >stdout 2>stderr
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1"
+    expect_bytes stderr 'Error opening files!\r\n'
+    expect_bytes in.map '{\n"classname" "worldspawn"\n}\n'
+    expect_bytes other.map '{\n"classname" "worldspawn"\n}\n'
+    [ ! -e 'out?.map' ] || fail "a file named out?.map"
     ;;
 
   pipe)

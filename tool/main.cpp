@@ -32,6 +32,14 @@ int run_tool(int argc, char** argv) {
 }  // namespace
 
 #ifdef _WIN32
+// The C runtime's switch for expanding "*" and "?" in the arguments. The tool expands none,
+// whatever the runtime's default: a path reaches the file open as typed, so that
+// "map220 *.map out.map" cannot become a conversion of one map over another.
+// NOLINTBEGIN(readability-identifier-naming, bugprone-reserved-identifier): the runtime's name
+extern "C" int _dowildcard;
+int _dowildcard = 0;
+// NOLINTEND(readability-identifier-naming, bugprone-reserved-identifier)
+
 // The wide entry point (linked with -municode) gets every character of the command line, also
 // those outside the ANSI code page, which main's arguments would have lost.
 int wmain(int argc, wchar_t** argv) {
