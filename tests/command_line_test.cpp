@@ -179,7 +179,9 @@ TEST(CommandLine, FailsWithoutTouchingTheOutput) {
     const char* error;
   } cases[] = {
       {"missing input", dir.path() / "missing.map", output, "Error opening files!\n"},
-      {"input is a folder", dir.path() / "folder", output, "Error reading the input map!\n"},
+      // A folder opens on POSIX systems and fails at its first read; Windows cannot open it.
+      {"input is a folder", dir.path() / "folder", output,
+       under_runner() ? "Error opening files!\n" : "Error reading the input map!\n"},
       {"same path", input, input, "Error: the input and the output are the same file!\n"},
       {"another spelling", input, dir.path() / "folder" / ".." / "in.map",
        "Error: the input and the output are the same file!\n"},
@@ -207,7 +209,7 @@ TEST(CommandLine, FailsWithoutTouchingTheOutput) {
 }
 
 TEST(CommandLine, ReportsAFullDisk) {
-  if (!fs::exists("/dev/full") || under_runner()) {
+  if (!fs::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full for this build";
   }
   TempDir dir;

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, FixtureTest,
                                          "near_markers", "first_face_decides",
                                          "standard_says_valve", "crlf_map", "face_lines",
                                          "last_line_copied", "worldspawn_last", "nul_bytes",
-                                         "bare_cr"));
+                                         "number_edges", "bare_cr"));
 
 const std::string worldspawn = "\"classname\" \"worldspawn\"";
 const std::string standard_face_line =
