@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -22,6 +23,18 @@ std::string number_text_of(const char* field) {
   return std::string(text, format_number(value, text));
 }
 
+struct text_case {
+  const char* field;  // a number field as a map holds it
+  const char* text;   // its number text
+};
+
+void expect_number_texts(std::initializer_list<text_case> cases) {
+  for (const text_case& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(c.text, number_text_of(c.field));
+  }
+}
+
 std::string number_text_of_bits(std::uint32_t bits) {
   char text[number_text_size];
   return std::string(text, format_number(std::bit_cast<float>(bits), text));
@@ -29,10 +42,7 @@ std::string number_text_of_bits(std::uint32_t bits) {
 
 // A value within 0.0001 of an integer is written as that integer; the bound is strict.
 TEST(FormatNumber, WritesNearIntegersAsIntegers) {
-  const struct {
-    const char* field;
-    const char* text;
-  } cases[] = {
+  expect_number_texts({
       {"0", "0"},
       {"-0", "0"},  // a zero's sign never shows
       {"0.00004", "0"},
@@ -51,20 +61,13 @@ TEST(FormatNumber, WritesNearIntegersAsIntegers) {
       {"9223372036854775808", "9223372036854775808"},  // 2^63: beyond a 64-bit integer
       {"3.4028235e38", "340282346638528859811704183484516925440"},
       {"-3.4028235e38", "-340282346638528859811704183484516925440"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
-    EXPECT_EQ(c.text, number_text_of(c.field));
-  }
+  });
 }
 
 // Other values get three decimals of their exact float value, ties to even; a negative value
 // keeps its "-" even when every digit is zero.
 TEST(FormatNumber, WritesThreeDecimalsRoundedHalfToEven) {
-  const struct {
-    const char* field;
-    const char* text;
-  } cases[] = {
+  expect_number_texts({
       {"3.0002", "3.000"},
       {"-0.0003", "-0.000"},
       {"2.5", "2.500"},
@@ -79,25 +82,20 @@ TEST(FormatNumber, WritesThreeDecimalsRoundedHalfToEven) {
       {"-8388607.5", "-8388607.500"},
       {"0.707107", "0.707"},
       {"-0.333333", "-0.333"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
-    EXPECT_EQ(c.text, number_text_of(c.field));
-  }
+  });
 }
 
 TEST(FormatNumber, WritesInfinitiesAndNanAsWords) {
-  const struct {
-    const char* field;
-    const char* text;
-  } cases[] = {
-      {"inf", "inf"}, {"INF", "inf"},  {"1e39", "inf"}, {"-Infinity", "-inf"},
-      {"nan", "nan"}, {"-nan", "nan"}, {"NaN", "nan"},  {"-1e39", "-inf"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
-    EXPECT_EQ(c.text, number_text_of(c.field));
-  }
+  expect_number_texts({
+      {"inf", "inf"},
+      {"INF", "inf"},
+      {"1e39", "inf"},
+      {"-Infinity", "-inf"},
+      {"nan", "nan"},
+      {"-nan", "nan"},
+      {"NaN", "nan"},
+      {"-1e39", "-inf"},
+  });
   EXPECT_EQ("nan", number_text_of_bits(0xffc00001u));  // a NaN with its sign bit and a payload
   EXPECT_EQ("nan", number_text_of_bits(0x7f800001u));  // a signalling NaN
 }
