@@ -14,16 +14,18 @@ for package in "${packages[@]}"; do
     missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y "${missing[@]}" >/dev/null 2>&1 ||
-      { apt-get update >/dev/null && apt-get install -y "${missing[@]}" >/dev/null; }
-  else
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  if [ ${#as_root[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
     echo "Missing packages: ${missing[*]}"
-    echo "Install them with: sudo apt-get install ${missing[*]}"
+    echo "Install them as root with: apt-get install ${missing[*]}"
     exit 1
   fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get install -y "${missing[@]}" >/dev/null 2>&1 ||
+    { "${as_root[@]}" apt-get update >/dev/null &&
+      "${as_root[@]}" apt-get install -y "${missing[@]}" >/dev/null; }
 fi
 
 echo "== formatting"
