@@ -7,7 +7,7 @@
 namespace {
 
 int is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  return c == ' ' || (c >= '\t' && c <= '\r');  // tab, line feed, vertical tab, form feed, CR
 }
 
 // A face text being matched against a layout, item by item. Each read returns 1 when its item
@@ -89,28 +89,60 @@ face_field text_field(std::string_view text) {
   return {text, 0.0f, 1};
 }
 
-// Writes a line template, every "%s" taking the next field, into out; returns the length.
-std::size_t write_template(const char* layout, const face_field* fields, char* out) {
-  char* o = out;
-  for (const char* t = layout; *t != '\0'; ++t) {
-    if (t[0] != '%' || t[1] != 's') {
-      *o++ = *t;
+// A line template taken apart at its "%s" once, when the program is compiled: the literal bytes
+// before each field, and those after the last field. A run longer than max_literal bytes fails the
+// compile.
+constexpr std::size_t max_literal = 8;
+constexpr std::size_t max_fields = 22;
+struct line_template {
+  char literal[max_fields + 1][max_literal];
+  std::size_t literal_length[max_fields + 1];
+  std::size_t field_count;
+};
+
+constexpr line_template split_template(std::string_view layout) {
+  line_template pieces{};
+  std::size_t field = 0;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (layout.substr(i, 2) == "%s") {
+      ++field;
+      ++i;
       continue;
     }
-    ++t;
-    if (fields->is_text) {
-      if (!fields->text.empty()) {
-        std::memcpy(o, fields->text.data(), fields->text.size());
-      }
-      o += fields->text.size();
-    } else {
-      o += format_number(fields->number, o);
-    }
-    ++fields;
+    pieces.literal[field][pieces.literal_length[field]++] = layout[i];
   }
+  pieces.field_count = field;
+  return pieces;
+}
+
+// Writes a line template, every "%s" taking the next field, into out; returns the length. Each
+// literal run is copied as a whole max_literal bytes, whose tail the next field overwrites.
+std::size_t write_template(const line_template& layout, const face_field* fields, char* out) {
+  char* o = out;
+  for (std::size_t i = 0; i < layout.field_count; ++i) {
+    std::memcpy(o, layout.literal[i], max_literal);
+    o += layout.literal_length[i];
+    const face_field& field = fields[i];
+    if (field.is_text) {
+      if (!field.text.empty()) {
+        std::memcpy(o, field.text.data(), field.text.size());
+      }
+      o += field.text.size();
+    } else {
+      o += format_number(field.number, o);
+    }
+  }
+  std::size_t last = layout.field_count;
+  std::memcpy(o, layout.literal[last], max_literal);
+  o += layout.literal_length[last];
   *o = '\0';
   return static_cast<std::size_t>(o - out);
 }
+
+constexpr line_template standard_template =
+    split_template("( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s %s %s %s %s %s %s");
+constexpr line_template valve_template = split_template(
+    "( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s [ %s %s %s %s ] [ %s %s %s %s ] %s %s %s %s");
 
 }  // namespace
 
@@ -155,7 +187,8 @@ std::size_t write_standard_face(const standard_face& face, char* out) {
       number_field(face.rotation), number_field(face.xscale), number_field(face.yscale),
       text_field(face.trailing),
   };
-  return write_template("( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s %s %s %s %s %s %s", fields, out);
+  static_assert(standard_template.field_count == sizeof fields / sizeof fields[0]);
+  return write_template(standard_template, fields, out);
 }
 
 std::size_t write_valve_face(const valve_face& face, char* out) {
@@ -169,9 +202,8 @@ std::size_t write_valve_face(const valve_face& face, char* out) {
       number_field(face.rotation), number_field(face.xscale),   number_field(face.yscale),
       text_field(face.trailing),
   };
-  return write_template(
-      "( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s [ %s %s %s %s ] [ %s %s %s %s ] %s %s %s %s",
-      fields, out);
+  static_assert(valve_template.field_count == sizeof fields / sizeof fields[0]);
+  return write_template(valve_template, fields, out);
 }
 
 std::size_t copy_unparsed_face(std::string_view face_text, char* out) {

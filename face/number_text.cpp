@@ -1,7 +1,9 @@
 // Number text: reading the numbers of a face line and writing them back.
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -15,6 +17,8 @@ namespace {
 
 // Values within this of an integer are written as the integer; the bound itself is not.
 constexpr float integer_tolerance = 0.0001f;
+// From here on every float is an integer.
+constexpr float two_to_23 = 8388608.0f;
 
 int is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -189,6 +193,111 @@ const char* read_decimal_number(const char* p, const char* end, float* magnitude
   return p;
 }
 
+// The largest mantissa that a float holds exactly, with every smaller one.
+constexpr std::uint64_t max_exact_mantissa = 1u << 24;
+// Digits that a 64-bit mantissa takes without wrapping.
+constexpr std::ptrdiff_t max_mantissa_digits = 19;
+constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+
+// The common map number, digits with at most one "." and no exponent ("64", "0.707107",
+// "1.000000"), read in one pass: returns its end and sets *magnitude when its digits, point
+// ignored, make at most 2^24 and it has at most ten decimals, so that one float division gives
+// the correctly rounded value. Otherwise, and for anything an "e" or "x" might continue
+// ("1e-3", "0x10"), returns nullptr and read_decimal_number takes the number from the start.
+const char* read_plain_decimal(const char* p, const char* end, float* magnitude) {
+  const char* s = p;
+  std::uint64_t mantissa = 0;
+  while (s < end && is_digit(*s)) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
+    ++s;
+  }
+  std::ptrdiff_t integer_digits = s - p;
+  std::ptrdiff_t decimals = 0;
+  if (s < end && *s == '.') {
+    const char* fraction = ++s;
+    while (s < end && is_digit(*s)) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
+      ++s;
+    }
+    decimals = s - fraction;
+  }
+  // Past 19 digits the mantissa may have wrapped, and it is not looked at.
+  if (integer_digits + decimals == 0 || integer_digits + decimals > max_mantissa_digits ||
+      mantissa > max_exact_mantissa || decimals > max_exact_power_of_ten) {
+    return nullptr;  // also "." alone, which is no number: the full reading says so
+  }
+  if (s < end && ((*s | 0x20) == 'e' || (*s | 0x20) == 'x')) {
+    return nullptr;
+  }
+  *magnitude = static_cast<float>(mantissa) / exact_powers_of_ten[decimals];
+  return s;
+}
+
+// Eight bytes taken as one word, the first byte lowest: the layout the word steps below count on.
+std::uint64_t load_word(const char* p) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+constexpr std::uint64_t every_byte(std::uint8_t byte) {
+  return 0x0101010101010101u * byte;
+}
+
+// How many bytes of the word, from the first, are decimal digits: 0 to 8. A byte is no digit when,
+// taken apart from "0", its high half is set or it is 10 to 15. The addition's carries only run
+// into later bytes, which the first byte that is no digit already hides.
+int count_leading_digits(std::uint64_t word) {
+  std::uint64_t x = word ^ every_byte('0');
+  std::uint64_t not_digit = (x & every_byte(0xf0)) | ((x + every_byte(0x06)) & every_byte(0x10));
+  return std::countr_zero(not_digit) / 8;
+}
+
+// The value of the word's first count digits (count 0 to 8), the first digit leading: the digits
+// are moved to the word's end so that zeros lead, then joined by pairs, fours and eights.
+std::uint64_t digits_value(std::uint64_t word, int count) {
+  std::uint64_t x = word ^ every_byte('0');
+  int shift = 32 - 4 * count;  // 64 - 8 * count in two steps: a shift by 64 is undefined
+  x = (x << shift) << shift;
+  x = x * 10 + (x >> 8);
+  return (((x & 0x000000ff000000ffu) * 0x000f424000000064u) +
+          (((x >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >>
+         32;
+}
+
+// read_plain_decimal, eight bytes at a time: the digits are counted and valued as one word, so
+// that their number, which in a map follows no pattern, needs no branch. Each word needs nine
+// bytes before the end: its own and the one after it. Up to seven digits before the point and
+// seven after it; anything else, or too little room, returns nullptr.
+const char* read_plain_decimal_by_words(const char* p, const char* end, float* magnitude) {
+  constexpr std::ptrdiff_t word_room = 9;
+  if (end - p < word_room) {
+    return nullptr;
+  }
+  std::uint64_t integer_word = load_word(p);
+  int integer_digits = count_leading_digits(integer_word);
+  std::uint64_t mantissa = digits_value(integer_word, integer_digits);
+  const char* after = p + integer_digits;
+  int decimals = 0;
+  if (*after == '.') {
+    if (end - (after + 1) < word_room) {
+      return nullptr;
+    }
+    std::uint64_t fraction_word = load_word(after + 1);
+    decimals = count_leading_digits(fraction_word);
+    mantissa = mantissa * powers_of_ten[decimals] + digits_value(fraction_word, decimals);
+    after += 1 + decimals;
+  }
+  if (integer_digits == 8 || decimals == 8 || integer_digits + decimals == 0 ||
+      mantissa > max_exact_mantissa || (*after | 0x20) == 'e' || (*after | 0x20) == 'x') {
+    return nullptr;
+  }
+  *magnitude = static_cast<float>(mantissa) / exact_powers_of_ten[decimals];
+  return after;
+}
+
 char* write_unsigned(std::uint64_t value, char* out) {
   char digits[20];
   int count = 0;
@@ -200,6 +309,58 @@ char* write_unsigned(std::uint64_t value, char* out) {
     *out++ = digits[--count];
   }
   return out;
+}
+
+// The eight decimal digits of value (below 10^8), one a byte, the leading digit in the word's
+// first byte: the value is split in two halves of four digits, each half in two pairs, each
+// pair in two digits, all halves and pairs at once. Dividing by 100 and by 10 is done as a
+// multiplication and a shift that are exact below 10^4 and 10^2.
+std::uint64_t split_eight_digits(std::uint32_t value) {
+  std::uint64_t halves = value / 10000 | static_cast<std::uint64_t>(value % 10000) << 32;
+  std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007fu;
+  std::uint64_t pairs = (halves - 100 * hundreds) << 16 | hundreds;
+  std::uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fu;
+  return (pairs - 10 * tens) << 8 | tens;
+}
+
+// The same for a value below 10^4, in the low four bytes: the coordinates and offsets of most maps.
+std::uint32_t split_four_digits(std::uint32_t value) {
+  std::uint32_t pairs = value % 100 << 16 | value / 100;
+  std::uint32_t tens = ((pairs * 103) >> 10) & 0x000f000fu;
+  return (pairs - 10 * tens) << 8 | tens;
+}
+
+// Writes the decimal digits of value (below 10^8) at out and returns their end. One word of eight
+// bytes is stored whatever the count, the digits first and zero bytes after them, so that
+// neither the count nor the copy needs a branch; the one branch, on four digits or more, goes
+// the same way for nearly every number of a map.
+char* write_digits(std::uint32_t value, char* out) {
+  std::uint64_t digits;
+  std::uint64_t text;
+  int width;
+  if (value < 10000) {
+    digits = split_four_digits(value);
+    text = digits + 0x30303030u;
+    width = 4;
+  } else {
+    digits = split_eight_digits(value);
+    text = digits + every_byte('0');
+    width = 8;
+  }
+  // The top bit keeps the last digit of 0, and tells the compiler that the word is never zero.
+  int leading_zeros = std::countr_zero(digits | std::uint64_t{1} << (8 * width - 1)) / 8;
+  text >>= 8 * leading_zeros;
+  std::memcpy(out, &text, sizeof text);
+  return out + (width - leading_zeros);
+}
+
+// "-3", "0", "8388608": the values the fast branch of format_number rounds to. The sign is
+// stored and then kept or written over, again without a branch.
+std::size_t format_small_integer(std::int32_t value, char* text) {
+  text[0] = '-';
+  char* out = text + (value < 0);
+  std::uint32_t magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
+  return static_cast<std::size_t>(write_digits(magnitude, out) - text);
 }
 
 // An integral float as its exact decimal integer.
@@ -229,17 +390,15 @@ std::size_t format_integer(float rounded, char* text) {
 // decimals: its exact value times 1000, rounded half to even. The product is exact in double,
 // since a float has 24 significant bits and 1000 needs 10.
 std::size_t format_three_decimals(float value, char* text) {
-  char* out = text;
-  if (value < 0.0f) {
-    *out++ = '-';
-  }
+  text[0] = '-';
+  char* out = text + (value < 0.0f);
   double scaled = static_cast<double>(std::fabs(value)) * 1000.0;
   std::uint64_t thousandths = static_cast<std::uint64_t>(scaled);
   double rest = scaled - static_cast<double>(thousandths);
-  if (rest > 0.5 || (rest == 0.5 && (thousandths & 1u) != 0)) {
-    ++thousandths;
-  }
-  out = write_unsigned(thousandths / 1000, out);
+  // Whether to round up follows no pattern: an addition, not a branch.
+  int odd = static_cast<int>(thousandths & 1u);
+  thousandths += static_cast<std::uint64_t>((rest > 0.5) | ((rest == 0.5) & odd));
+  out = write_digits(static_cast<std::uint32_t>(thousandths / 1000), out);
   unsigned decimals = static_cast<unsigned>(thousandths % 1000);
   out[0] = '.';
   out[1] = static_cast<char>('0' + decimals / 100);
@@ -254,9 +413,16 @@ std::size_t copy_word(const char* word, char* text) {
   return length;
 }
 
-}  // namespace
+// -magnitude when negative is 1: the sign bit flipped, as negation does, without a branch on a
+// sign that follows no pattern.
+float with_sign(float magnitude, int negative) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  return std::bit_cast<float>(bits ^ static_cast<std::uint32_t>(negative) << 31);
+}
 
-std::size_t format_number(float value, char* text) {
+// The rest of format_number: values from 2^23 on, infinities and NaN. Kept out of line, so that
+// the common branch stays small.
+[[gnu::noinline]] std::size_t format_large_number(float value, char* text) {
   float rounded = std::roundf(value);
   if (std::fabs(value - rounded) < integer_tolerance) {
     return format_integer(rounded, text);
@@ -271,35 +437,75 @@ std::size_t format_number(float value, char* text) {
   return format_three_decimals(value, text);
 }
 
-const char* read_number(const char* p, const char* end, float* value) {
-  const char* s = p;
-  int negative = 0;
-  if (s < end && (*s == '+' || *s == '-')) {
-    negative = *s == '-';
-    ++s;
-  }
+// The rest of read_number after the sign: "inf", "infinity", "nan", hexadecimal numbers,
+// exponents and long digit runs.
+const char* read_unusual_number(const char* s, const char* end, float* magnitude) {
   if (s == end) {
     return nullptr;
   }
-  float magnitude = 0.0f;
   if (starts_with_word(s, end, "infinity")) {
-    s += 8;
-    magnitude = std::numeric_limits<float>::infinity();
-  } else if (starts_with_word(s, end, "inf")) {
-    s += 3;
-    magnitude = std::numeric_limits<float>::infinity();
-  } else if (starts_with_word(s, end, "nan")) {
-    s += 3;
-    magnitude = std::numeric_limits<float>::quiet_NaN();
-  } else if (end - s > 2 && s[0] == '0' && (s[1] | 0x20) == 'x' &&
-             (is_hex_digit(s[2]) || (s[2] == '.' && end - s > 3 && is_hex_digit(s[3])))) {
-    s = read_hex_number(s + 2, end, &magnitude);
-  } else {
-    s = read_decimal_number(s, end, &magnitude);
-    if (s == nullptr) {
+    *magnitude = std::numeric_limits<float>::infinity();
+    return s + 8;
+  }
+  if (starts_with_word(s, end, "inf")) {
+    *magnitude = std::numeric_limits<float>::infinity();
+    return s + 3;
+  }
+  if (starts_with_word(s, end, "nan")) {
+    *magnitude = std::numeric_limits<float>::quiet_NaN();
+    return s + 3;
+  }
+  if (end - s > 2 && s[0] == '0' && (s[1] | 0x20) == 'x' &&
+      (is_hex_digit(s[2]) || (s[2] == '.' && end - s > 3 && is_hex_digit(s[3])))) {
+    return read_hex_number(s + 2, end, magnitude);
+  }
+  return read_decimal_number(s, end, magnitude);
+}
+
+// read_number for every number that the word reading does not take: those near the end of the
+// text, and any that is not plain. Out of line, for the same reason as format_large_number.
+[[gnu::noinline]] const char* read_number_by_bytes(const char* p, const char* end, float* value) {
+  const char* s = p;
+  int negative = s < end && *s == '-';
+  s += s < end && (*s == '+' || *s == '-');
+  float magnitude = 0.0f;
+  const char* after = read_plain_decimal(s, end, &magnitude);
+  if (after == nullptr) {
+    after = read_unusual_number(s, end, &magnitude);
+    if (after == nullptr) {
       return nullptr;
     }
   }
-  *value = negative ? -magnitude : magnitude;
-  return s;
+  *value = with_sign(magnitude, negative);
+  return after;
+}
+
+}  // namespace
+
+std::size_t format_number(float value, char* text) {
+  if (std::fabs(value) < two_to_23) {  // false for infinities and NaN
+    // roundf by hand, since it is a library call on every number: below 2^23 the truncation
+    // fits an int and the fraction left over is exact.
+    std::int32_t rounded = static_cast<std::int32_t>(value);
+    float fraction = value - static_cast<float>(rounded);
+    rounded += (fraction >= 0.5f) - (fraction <= -0.5f);
+    if (std::fabs(value - static_cast<float>(rounded)) < integer_tolerance) {
+      return format_small_integer(rounded, text);
+    }
+    return format_three_decimals(value, text);
+  }
+  return format_large_number(value, text);
+}
+
+const char* read_number(const char* p, const char* end, float* value) {
+  if (p < end) {
+    int negative = *p == '-';
+    float magnitude;
+    const char* after = read_plain_decimal_by_words(p + (negative | (*p == '+')), end, &magnitude);
+    if (after != nullptr) {
+      *value = with_sign(magnitude, negative);
+      return after;
+    }
+  }
+  return read_number_by_bytes(p, end, value);
 }
