@@ -33,7 +33,7 @@ constexpr std::size_t line_count = sizeof standard_lines / sizeof standard_lines
 void read_standard_line(benchmark::State& state) {
   std::size_t i = 0;
   standard_face face;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     int read = read_standard_face(standard_lines[i], &face);
     benchmark::DoNotOptimize(read);
     benchmark::DoNotOptimize(face);
@@ -45,7 +45,7 @@ BENCHMARK(read_standard_line);
 void read_valve_line(benchmark::State& state) {
   std::size_t i = 0;
   valve_face face;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     int read = read_valve_face(valve_lines[i], &face);
     benchmark::DoNotOptimize(read);
     benchmark::DoNotOptimize(face);
@@ -65,7 +65,7 @@ constexpr std::size_t value_count = sizeof integer_values / sizeof integer_value
 void format_values(benchmark::State& state, const float* values) {
   char text[number_text_size];
   std::size_t i = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     std::size_t length = format_number(values[i], text);
     benchmark::DoNotOptimize(length);
     benchmark::DoNotOptimize(text);
@@ -86,7 +86,7 @@ BENCHMARK(format_fractions);
 void convert_standard_to_valve(benchmark::State& state) {
   char out[output_buffer_size];
   std::size_t i = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     std::size_t length = standard_face_to_valve(standard_lines[i], out);
     benchmark::DoNotOptimize(length);
     benchmark::DoNotOptimize(out);
@@ -98,7 +98,7 @@ BENCHMARK(convert_standard_to_valve);
 void convert_valve_to_standard(benchmark::State& state) {
   char out[output_buffer_size];
   std::size_t i = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     std::size_t length = valve_face_to_standard(valve_lines[i], out);
     benchmark::DoNotOptimize(length);
     benchmark::DoNotOptimize(out);

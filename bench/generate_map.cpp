@@ -14,6 +14,7 @@
 // infinities, no integers beyond 2^31, no "1e"-like half numbers, and every line is far shorter
 // than a line piece.
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,20 @@ const char* pick(random_source* random, const char* const (&words)[count]) {
   return words[random_int(random, 0, static_cast<int>(count) - 1)];
 }
 
+// snprintf into a buffer that is large enough by construction: a failure or a cut text would be
+// a bug in this program, and it stops here rather than write a wrong map.
+[[gnu::format(printf, 3, 4)]] void print_into(char* buffer, std::size_t size, const char* format,
+                                              ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  int length = std::vsnprintf(buffer, size, format, arguments);
+  va_end(arguments);
+  if (length < 0 || static_cast<std::size_t>(length) >= size) {
+    (void)std::fputs("generate_map: a text does not fit its buffer\n", stderr);
+    std::abort();
+  }
+}
+
 struct map_writer {
   std::FILE* file;
   const char* line_end;
@@ -76,20 +91,20 @@ void append_number(char* line, std::size_t size, double value, int decimals) {
   char text[64];
   double rounded = std::round(value);
   if (std::fabs(value - rounded) < 0.5 * std::pow(10.0, -decimals)) {
-    std::snprintf(text, sizeof text, "%.0f", rounded);
+    print_into(text, sizeof text, "%.0f", rounded);
   } else {
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    print_into(text, sizeof text, "%.*f", decimals, value);
     std::size_t length = std::strlen(text);
     while (text[length - 1] == '0') {
       text[--length] = '\0';
     }
   }
-  std::snprintf(line + used, size - used, "%s%s", used > 0 ? " " : "", text);
+  print_into(line + used, size - used, "%s%s", used > 0 ? " " : "", text);
 }
 
 void append_text(char* line, std::size_t size, const char* text) {
   std::size_t used = std::strlen(line);
-  std::snprintf(line + used, size - used, "%s%s", used > 0 ? " " : "", text);
+  print_into(line + used, size - used, "%s%s", used > 0 ? " " : "", text);
 }
 
 struct point {
@@ -132,10 +147,10 @@ struct texture_fields {
 
 void draw_texture(random_source* random, texture_fields* texture) {
   if (chance(random, 3)) {
-    std::snprintf(texture->name, sizeof texture->name, "%s", chance(random, 50) ? "clip" : "sky1");
+    print_into(texture->name, sizeof texture->name, "%s", chance(random, 50) ? "clip" : "sky1");
   } else {
-    std::snprintf(texture->name, sizeof texture->name, "%s/%s%d_%d", pick(random, texture_folders),
-                  pick(random, texture_words), random_int(random, 1, 9), random_int(random, 1, 8));
+    print_into(texture->name, sizeof texture->name, "%s/%s%d_%d", pick(random, texture_folders),
+               pick(random, texture_words), random_int(random, 1, 9), random_int(random, 1, 8));
   }
   texture->xoff = chance(random, 60) ? 0 : random_int(random, -256, 256);
   texture->yoff = chance(random, 60) ? 0 : random_int(random, -256, 256);
@@ -237,7 +252,7 @@ void box_planes(double x0, double y0, double z0, double x1, double y1, double z1
 
 void put_brush(map_writer* writer, random_source* random, int number, int valve) {
   char comment[32];
-  std::snprintf(comment, sizeof comment, "// brush %d", number);
+  print_into(comment, sizeof comment, "// brush %d", number);
   put_line(writer, comment);
   put_line(writer, "{");
   static const int grids[] = {1, 8, 16, 16, 32, 64};
@@ -289,28 +304,28 @@ const char* const brush_classes[] = {"func_door", "func_wall", "trigger_multiple
 
 void put_key(map_writer* writer, const char* key, const char* value) {
   char line[256];
-  std::snprintf(line, sizeof line, "\"%s\" \"%s\"", key, value);
+  print_into(line, sizeof line, "\"%s\" \"%s\"", key, value);
   put_line(writer, line);
 }
 
 void put_point_entity(map_writer* writer, random_source* random, int number) {
   char text[128];
-  std::snprintf(text, sizeof text, "// entity %d", number);
+  print_into(text, sizeof text, "// entity %d", number);
   put_line(writer, text);
   put_line(writer, "{");
   const char* classname = pick(random, point_classes);
   put_key(writer, "classname", classname);
-  std::snprintf(text, sizeof text, "%d %d %d", random_int(random, -4096, 4096),
-                random_int(random, -4096, 4096), random_int(random, -1024, 1024));
+  print_into(text, sizeof text, "%d %d %d", random_int(random, -4096, 4096),
+             random_int(random, -4096, 4096), random_int(random, -1024, 1024));
   put_key(writer, "origin", text);
   if (std::strcmp(classname, "light") == 0) {
-    std::snprintf(text, sizeof text, "%d", 50 * random_int(random, 2, 12));
+    print_into(text, sizeof text, "%d", 50 * random_int(random, 2, 12));
     put_key(writer, "light", text);
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", random_int(random, 50, 100) / 100.0,
-                  random_int(random, 50, 100) / 100.0, random_int(random, 50, 100) / 100.0);
+    print_into(text, sizeof text, "%.2f %.2f %.2f", random_int(random, 50, 100) / 100.0,
+               random_int(random, 50, 100) / 100.0, random_int(random, 50, 100) / 100.0);
     put_key(writer, "_color", text);
   } else {
-    std::snprintf(text, sizeof text, "%d", 45 * random_int(random, 0, 7));
+    print_into(text, sizeof text, "%d", 45 * random_int(random, 0, 7));
     put_key(writer, "angle", text);
   }
   put_line(writer, "}");
@@ -327,7 +342,7 @@ struct generator_options {
 int write_map(const generator_options& options) {
   std::FILE* file = std::fopen(options.output_path, "wb");
   if (file == nullptr) {
-    std::fprintf(stderr, "generate_map: cannot open %s\n", options.output_path);
+    (void)std::fprintf(stderr, "generate_map: cannot open %s\n", options.output_path);
     return 0;
   }
   static char file_buffer[1 << 16];
@@ -359,11 +374,11 @@ int write_map(const generator_options& options) {
       continue;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "// entity %d", entity_number++);
+    print_into(text, sizeof text, "// entity %d", entity_number++);
     put_line(&writer, text);
     put_line(&writer, "{");
     put_key(&writer, "classname", pick(&random, brush_classes));
-    std::snprintf(text, sizeof text, "t%d", random_int(&random, 1, 999));
+    print_into(text, sizeof text, "t%d", random_int(&random, 1, 999));
     put_key(&writer, "targetname", text);
     int brushes = random_int(&random, 1, 4);
     for (int i = 0; i < brushes; ++i) {
@@ -372,7 +387,7 @@ int write_map(const generator_options& options) {
     put_line(&writer, "}");
   }
   if (std::fclose(file) != 0 || writer.failed) {
-    std::fprintf(stderr, "generate_map: cannot write %s\n", options.output_path);
+    (void)std::fprintf(stderr, "generate_map: cannot write %s\n", options.output_path);
     return 0;
   }
   return 1;
@@ -406,7 +421,8 @@ int read_options(int argc, char** argv, generator_options* options) {
 int main(int argc, char** argv) {
   generator_options options;
   if (!read_options(argc, argv, &options)) {
-    std::fprintf(stderr, "usage: generate_map [--valve] [--crlf] [--seed N] SIZE_BYTES OUT.map\n");
+    (void)std::fprintf(stderr,
+                       "usage: generate_map [--valve] [--crlf] [--seed N] SIZE_BYTES OUT.map\n");
     return 2;
   }
   return write_map(options) ? 0 : 1;

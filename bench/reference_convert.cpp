@@ -94,11 +94,15 @@ void standard_to_valve(const char* face, char* out) {
   for (int i = 0; i < 20; ++i) {
     format_number(numbers[i], n[i]);
   }
-  std::snprintf(out, line_buffer_size,
-                "( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s [ %s %s %s %s ] [ %s %s %s %s ] %s %s "
-                "%s %s",
-                n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], texture, n[9], n[10], n[11],
-                n[12], n[13], n[14], n[15], n[16], n[17], n[18], n[19], trailing);
+  int written = std::snprintf(
+      out, line_buffer_size,
+      "( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s [ %s %s %s %s ] [ %s %s %s %s ] %s %s "
+      "%s %s",
+      n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], texture, n[9], n[10], n[11], n[12],
+      n[13], n[14], n[15], n[16], n[17], n[18], n[19], trailing);
+  if (written < 0) {
+    out[0] = '\0';  // cannot happen; the comparison with map220 would show it
+  }
 }
 
 void valve_to_standard(const char* face, char* out) {
@@ -123,10 +127,13 @@ void valve_to_standard(const char* face, char* out) {
   for (int i = 0; i < 14; ++i) {
     format_number(numbers[i], n[i]);
   }
-  std::snprintf(out, line_buffer_size,
-                "( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s %s %s %s %s %s %s", n[0], n[1], n[2],
-                n[3], n[4], n[5], n[6], n[7], n[8], texture, n[9], n[10], n[11], n[12], n[13],
-                trailing);
+  int written = std::snprintf(out, line_buffer_size,
+                              "( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s %s %s %s %s %s %s", n[0],
+                              n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], texture, n[9], n[10],
+                              n[11], n[12], n[13], trailing);
+  if (written < 0) {
+    out[0] = '\0';  // cannot happen; the comparison with map220 would show it
+  }
 }
 
 // The face text of a line, from its first byte that is not white space when that is "(".
@@ -209,12 +216,12 @@ int convert(std::FILE* in, std::FILE* out, int input_is_valve) {
       ok = put(piece, out);
     }
     if (!ok) {
-      std::fputs("reference_convert: cannot write the output map\n", stderr);
+      (void)std::fputs("reference_convert: cannot write the output map\n", stderr);
       return 0;
     }
   }
   if (std::ferror(in)) {
-    std::fputs("reference_convert: cannot read the input map\n", stderr);
+    (void)std::fputs("reference_convert: cannot read the input map\n", stderr);
     return 0;
   }
   return 1;
@@ -224,20 +231,20 @@ int convert(std::FILE* in, std::FILE* out, int input_is_valve) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: reference_convert IN.map OUT.map\n", stderr);
+    (void)std::fputs("usage: reference_convert IN.map OUT.map\n", stderr);
     return 2;
   }
   int input_is_valve = detect_valve_format(argv[1]);
   std::FILE* in = std::fopen(argv[1], "rb");
   std::FILE* out = in != nullptr ? std::fopen(argv[2], "wb") : nullptr;
   if (in == nullptr || out == nullptr) {
-    std::fputs("reference_convert: cannot open the map files\n", stderr);
+    (void)std::fputs("reference_convert: cannot open the map files\n", stderr);
     return 1;
   }
   int converted = convert(in, out, input_is_valve);
   (void)std::fclose(in);
   if (std::fclose(out) != 0 && converted) {
-    std::fputs("reference_convert: cannot write the output map\n", stderr);
+    (void)std::fputs("reference_convert: cannot write the output map\n", stderr);
     converted = 0;
   }
   return converted ? 0 : 1;
