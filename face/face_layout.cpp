@@ -17,10 +17,14 @@ struct face_scan {
   const char* end;
 };
 
+// The loops run on a local position: the bytes read are chars, which may alias scan->p, so the
+// compiler would otherwise store the position at every byte.
 void skip_white(face_scan* scan) {
-  while (scan->p < scan->end && is_white(*scan->p)) {
-    ++scan->p;
+  const char* p = scan->p;
+  while (p < scan->end && is_white(*p)) {
+    ++p;
   }
+  scan->p = p;
 }
 
 // A blank, then the byte c: " )", " [".
@@ -59,11 +63,13 @@ int read_axis(face_scan* scan, vector3* axis, float* offset) {
 int read_word(face_scan* scan, std::string_view* word) {
   skip_white(scan);
   const char* begin = scan->p;
-  while (scan->p < scan->end && !is_white(*scan->p)) {
-    ++scan->p;
+  const char* p = begin;
+  while (p < scan->end && !is_white(*p)) {
+    ++p;
   }
-  *word = std::string_view(begin, static_cast<std::size_t>(scan->p - begin));
-  return scan->p != begin;
+  scan->p = p;
+  *word = std::string_view(begin, static_cast<std::size_t>(p - begin));
+  return p != begin;
 }
 
 // The trailing part: after white space, every byte up to the next line feed. It may be empty.

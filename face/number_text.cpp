@@ -462,14 +462,18 @@ const char* read_unusual_number(const char* s, const char* end, float* magnitude
   return read_decimal_number(s, end, magnitude);
 }
 
-// read_number for every number that the word reading does not take: those near the end of the
-// text, and any that is not plain. Out of line, for the same reason as format_large_number.
-[[gnu::noinline]] const char* read_number_by_bytes(const char* p, const char* end, float* value) {
+// read_number for every number but the whole numbers that read_number takes itself: decimals,
+// numbers near the end of the text, and any that is not plain. Out of line, for the same reason
+// as format_large_number.
+[[gnu::noinline]] const char* read_other_number(const char* p, const char* end, float* value) {
   const char* s = p;
   int negative = s < end && *s == '-';
   s += s < end && (*s == '+' || *s == '-');
   float magnitude = 0.0f;
-  const char* after = read_plain_decimal(s, end, &magnitude);
+  const char* after = read_plain_decimal_by_words(s, end, &magnitude);
+  if (after == nullptr) {
+    after = read_plain_decimal(s, end, &magnitude);
+  }
   if (after == nullptr) {
     after = read_unusual_number(s, end, &magnitude);
     if (after == nullptr) {
@@ -488,6 +492,9 @@ std::size_t format_number(float value, char* text) {
     // fits an int and the fraction left over is exact.
     std::int32_t rounded = static_cast<std::int32_t>(value);
     float fraction = value - static_cast<float>(rounded);
+    if (fraction == 0.0f) {
+      return format_small_integer(rounded, text);  // a whole number, most of a map's numbers
+    }
     rounded += (fraction >= 0.5f) - (fraction <= -0.5f);
     if (std::fabs(value - static_cast<float>(rounded)) < integer_tolerance) {
       return format_small_integer(rounded, text);
@@ -498,14 +505,19 @@ std::size_t format_number(float value, char* text) {
 }
 
 const char* read_number(const char* p, const char* end, float* value) {
-  if (p < end) {
+  // Most numbers of a map are whole numbers of a few digits ("64", "-1344"): taken here from one
+  // word, their value exact in a float. The word and the byte after it must lie before the end,
+  // after a sign.
+  if (end - p > 9) {
     int negative = *p == '-';
-    float magnitude;
-    const char* after = read_plain_decimal_by_words(p + (negative | (*p == '+')), end, &magnitude);
-    if (after != nullptr) {
-      *value = with_sign(magnitude, negative);
-      return after;
+    const char* s = p + (negative | (*p == '+'));
+    std::uint64_t word = load_word(s);
+    int digits = count_leading_digits(word);
+    char next = s[digits];
+    if (digits != 0 && digits != 8 && next != '.' && (next | 0x20) != 'e' && (next | 0x20) != 'x') {
+      *value = with_sign(static_cast<float>(digits_value(word, digits)), negative);
+      return s + digits;
     }
   }
-  return read_number_by_bytes(p, end, value);
+  return read_other_number(p, end, value);
 }
