@@ -84,6 +84,8 @@ echo "  $checked maps identical, $failed different"
 rm -f "$data/check-map220.map" "$data/check-reference.map"
 
 echo "== Time against dd (same file, same run, rounds alternate)"
+# The ratio holds when the machine's speed drifts, but a busy machine widens the rounds' range.
+echo "  $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 "$root/bench/time_against_dd.py" --runs "$runs" --out-dir "$data" \
   --label "standard -> Valve 220" "$data/std-100M.map" map220="$map220" reference="$reference"
 python3 "$root/bench/time_against_dd.py" --runs "$runs" --out-dir "$data" \
