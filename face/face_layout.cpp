@@ -100,6 +100,10 @@ face_field text_field(std::string_view text) {
 // compile.
 constexpr std::size_t max_literal = 8;
 constexpr std::size_t max_fields = 22;
+// A whole literal run, and format_number's eight-byte digit stores, may reach up to max_literal
+// bytes past the line's end: the buffer has room for that beyond the longest line.
+static_assert(max_face_text + 21 * max_number_text + max_template_bytes + max_literal <=
+              output_buffer_size);
 struct line_template {
   char literal[max_fields + 1][max_literal];
   std::size_t literal_length[max_fields + 1];
