@@ -407,10 +407,10 @@ std::size_t format_three_decimals(float value, char* text) {
   return static_cast<std::size_t>(out + 4 - text);
 }
 
-std::size_t copy_word(const char* word, char* text) {
-  std::size_t length = std::strlen(word);
-  std::memcpy(text, word, length);
-  return length;
+// A number text is counted, not zero-terminated: the word is copied without its zero.
+std::size_t copy_word(std::string_view word, char* text) {
+  word.copy(text, word.size());
+  return word.size();
 }
 
 // -magnitude when negative is 1: the sign bit flipped, as negation does, without a branch on a
