@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev clang-format valgrind clang libclang-rt-14-dev
+packages=(cmake g++ make libgtest-dev clang-format clang-tidy valgrind clang libclang-rt-14-dev
           g++-mingw-w64-x86-64 wine64)
 missing=()
 for package in "${packages[@]}"; do
@@ -33,6 +33,10 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 echo "== build and tests"
 cmake --workflow --preset dev
+
+echo "== clang-tidy on the tool"
+clang-tidy --quiet -p build/dev face/*.cpp tool/convert_map.cpp tool/layout_markers.cpp \
+  tool/line_stream.cpp tool/file_system_posix.cpp tool/main.cpp
 
 echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset sanitize
