@@ -80,7 +80,8 @@ void check_fallback(std::string_view text, std::string_view out) {
   check(fallback[length] == '\0', "copy_unparsed_face does not zero-terminate");
 }
 
-void check_mismatch(bool holds, const char* what, std::string_view text, std::string_view out) {
+// Stops, showing the face text and the line written for it, unless holds.
+void check_line(bool holds, const char* what, std::string_view text, std::string_view out) {
   if (!holds) {
     print_text("face text", text);
     print_text("output", out);
@@ -108,7 +109,7 @@ void check_axes(const standard_face& face, const vector3& u, const vector3& v,
   }
   const float components[] = {u.x, u.y, u.z, v.x, v.y, v.z};
   for (float c : components) {
-    check_mismatch(std::fabs(c) <= 1.0f, "an axis component is not within [-1, 1]", text, out);
+    check_line(std::fabs(c) <= 1.0f, "an axis component is not within [-1, 1]", text, out);
   }
   double e1[3];
   double e2[3];
@@ -128,21 +129,21 @@ void check_axes(const standard_face& face, const vector3& u, const vector3& v,
   // p1 equal to p2: nothing to normalise, both axes are zero vectors.
   if (e1_length == 0.0) {
     for (int i = 0; i < 3; ++i) {
-      check_mismatch(u_read[i] == 0.0 && v_read[i] == 0.0,
-                     "coincident first points do not give zero axes", text, out);
+      check_line(u_read[i] == 0.0 && v_read[i] == 0.0,
+                 "coincident first points do not give zero axes", text, out);
     }
     return;
   }
   // A first edge well below the floor stays as it is, too short to show in three decimals.
   if (e1_length < floor / 2.0) {
     for (double c : u_read) {
-      check_mismatch(c == 0.0, "a first edge below the floor does not come out as zero", text, out);
+      check_line(c == 0.0, "a first edge below the floor does not come out as zero", text, out);
     }
   }
   if (e1_length > 2.0 * floor) {
     for (int i = 0; i < 3; ++i) {
-      check_mismatch(std::fabs(u_read[i] - e1[i] / e1_length) <= axis_tolerance,
-                     "u_axis does not follow the first edge", text, out);
+      check_line(std::fabs(u_read[i] - e1[i] / e1_length) <= axis_tolerance,
+                 "u_axis does not follow the first edge", text, out);
     }
   }
   // Whole-number points in a line: the cross product is exactly zero in single precision, so
@@ -153,8 +154,7 @@ void check_axes(const standard_face& face, const vector3& u, const vector3& v,
   }
   if (whole_numbers && n_length == 0.0) {
     for (double c : v_read) {
-      check_mismatch(c == 0.0, "collinear whole-number points do not give a zero v_axis", text,
-                     out);
+      check_line(c == 0.0, "collinear whole-number points do not give a zero v_axis", text, out);
     }
   }
   // The normal's direction is meaningful when the edges are far from parallel and the cross
@@ -167,8 +167,8 @@ void check_axes(const standard_face& face, const vector3& u, const vector3& v,
         (n[0] * e1[1] - n[1] * e1[0]) / (n_length * e1_length),
     };
     for (int i = 0; i < 3; ++i) {
-      check_mismatch(std::fabs(v_read[i] - expected_v[i]) <= axis_tolerance,
-                     "v_axis is not the first edge turned a quarter about the normal", text, out);
+      check_line(std::fabs(v_read[i] - expected_v[i]) <= axis_tolerance,
+                 "v_axis is not the first edge turned a quarter about the normal", text, out);
     }
   }
 }
@@ -176,14 +176,13 @@ void check_axes(const standard_face& face, const vector3& u, const vector3& v,
 // Takes the next number text of a written line, up to its blank; returns its value.
 float take_number_text(std::string_view* rest, std::string_view text, std::string_view out) {
   std::size_t blank = rest->find(' ');
-  check_mismatch(blank != std::string_view::npos, "a written line ends inside its numbers", text,
-                 out);
+  check_line(blank != std::string_view::npos, "a written line ends inside its numbers", text, out);
   std::string_view number = rest->substr(0, blank);
-  check_mismatch(is_number_text(number), "a written number is not a number text", text, out);
+  check_line(is_number_text(number), "a written number is not a number text", text, out);
   float value = 0.0f;
-  check_mismatch(read_number(number.data(), number.data() + number.size(), &value) ==
-                     number.data() + number.size(),
-                 "a written number does not read back whole", text, out);
+  check_line(read_number(number.data(), number.data() + number.size(), &value) ==
+                 number.data() + number.size(),
+             "a written number does not read back whole", text, out);
   rest->remove_prefix(blank + 1);
   return value;
 }
@@ -205,8 +204,8 @@ void check_standard_to_valve(std::string_view text, char* out) {
   append_points(&head, face.p1, face.p2, face.p3);
   head.append(face.texture);
   head.append(" [ ");
-  check_mismatch(line.starts_with(head), "the Valve 220 line does not begin as its fields say",
-                 text, line);
+  check_line(line.starts_with(head), "the Valve 220 line does not begin as its fields say", text,
+             line);
   std::string_view rest = line.substr(head.size());
   vector3 u;
   u.x = take_number_text(&rest, text, line);
@@ -215,7 +214,7 @@ void check_standard_to_valve(std::string_view text, char* out) {
   std::string middle;
   append_number(&middle, face.xoff);
   middle.append("] [ ");
-  check_mismatch(rest.starts_with(middle), "xoff is not written after u_axis", text, line);
+  check_line(rest.starts_with(middle), "xoff is not written after u_axis", text, line);
   rest.remove_prefix(middle.size());
   vector3 v;
   v.x = take_number_text(&rest, text, line);
@@ -228,14 +227,13 @@ void check_standard_to_valve(std::string_view text, char* out) {
   append_number(&tail, face.xscale);
   append_number(&tail, face.yscale);
   tail.append(face.trailing);
-  check_mismatch(rest == tail, "the Valve 220 line does not end as its fields say", text, line);
+  check_line(rest == tail, "the Valve 220 line does not end as its fields say", text, line);
 
   valve_face valve;
-  check_mismatch(read_valve_face(line, &valve), "a converted line does not read as Valve 220", text,
-                 line);
-  check_mismatch(valve.texture == face.texture, "the texture does not read back", text, line);
-  check_mismatch(valve.trailing == face.trailing, "the trailing part does not read back", text,
-                 line);
+  check_line(read_valve_face(line, &valve), "a converted line does not read as Valve 220", text,
+             line);
+  check_line(valve.texture == face.texture, "the texture does not read back", text, line);
+  check_line(valve.trailing == face.trailing, "the trailing part does not read back", text, line);
   const float carried[][2] = {
       {valve.p1.x, face.p1.x},     {valve.p1.y, face.p1.y},     {valve.p1.z, face.p1.z},
       {valve.p2.x, face.p2.x},     {valve.p2.y, face.p2.y},     {valve.p2.z, face.p2.z},
@@ -244,14 +242,13 @@ void check_standard_to_valve(std::string_view text, char* out) {
       {valve.xscale, face.xscale}, {valve.yscale, face.yscale},
   };
   for (const auto& pair : carried) {
-    check_mismatch(same_number(pair[0], written_value(pair[1])),
-                   "a carried number does not read back as its number text", text, line);
+    check_line(same_number(pair[0], written_value(pair[1])),
+               "a carried number does not read back as its number text", text, line);
   }
   const float axes[][2] = {{valve.u_axis.x, u.x}, {valve.u_axis.y, u.y}, {valve.u_axis.z, u.z},
                            {valve.v_axis.x, v.x}, {valve.v_axis.y, v.y}, {valve.v_axis.z, v.z}};
   for (const auto& pair : axes) {
-    check_mismatch(same_number(pair[0], pair[1]), "an axis does not read back as written", text,
-                   line);
+    check_line(same_number(pair[0], pair[1]), "an axis does not read back as written", text, line);
   }
   check_axes(face, u, v, text, line);
 }
@@ -276,14 +273,14 @@ void check_valve_to_standard(std::string_view text, char* out) {
     append_number(&expected, value);
   }
   expected.append(face.trailing);
-  check_mismatch(line == expected, "the standard line is not the one its fields make", text, line);
+  check_line(line == expected, "the standard line is not the one its fields make", text, line);
 
   standard_face standard;
-  check_mismatch(read_standard_face(line, &standard), "a converted line does not read as standard",
-                 text, line);
-  check_mismatch(standard.texture == face.texture, "the texture does not read back", text, line);
-  check_mismatch(standard.trailing == face.trailing, "the trailing part does not read back", text,
-                 line);
+  check_line(read_standard_face(line, &standard), "a converted line does not read as standard",
+             text, line);
+  check_line(standard.texture == face.texture, "the texture does not read back", text, line);
+  check_line(standard.trailing == face.trailing, "the trailing part does not read back", text,
+             line);
   const float carried[][2] = {
       {standard.p1.x, face.p1.x},     {standard.p1.y, face.p1.y},
       {standard.p1.z, face.p1.z},     {standard.p2.x, face.p2.x},
@@ -294,8 +291,8 @@ void check_valve_to_standard(std::string_view text, char* out) {
       {standard.xscale, face.xscale}, {standard.yscale, face.yscale},
   };
   for (const auto& pair : carried) {
-    check_mismatch(same_number(pair[0], written_value(pair[1])),
-                   "a carried number does not read back as its number text", text, line);
+    check_line(same_number(pair[0], written_value(pair[1])),
+               "a carried number does not read back as its number text", text, line);
   }
 }
 

@@ -29,13 +29,31 @@ constexpr std::string_view worldspawn_text = "\"classname\" \"worldspawn\"";
 constexpr std::string_view mapversion_text = "\"mapversion\"";
 constexpr std::string_view format_text = "// Format:";
 
-// Inputs whose size leaves this remainder by head_padding_period are also run behind a head of
-// plain lines longer than the reader's buffer, so that the head the layout detection holds
-// outgrows it: read again on a stream that can seek, kept in a grown buffer on one that cannot.
-constexpr std::size_t head_padding_period = 8;
-constexpr std::size_t head_padding_remainder = 7;
-constexpr std::size_t head_padding_size = stream_buffer_size - 536;  // the buffer ends in the data
+// Some inputs also run behind a head of plain lines larger than the reader's buffer, so that
+// the head the layout detection holds outgrows it: it is read again from a stream that can seek
+// and kept in a grown buffer from one that cannot. Which head follows from the input's size:
+// - remainder 7 by 8: short lines, the buffer's end falling a little way into the input;
+// - remainder 3 by 8: one line longer than the writer's buffer too, written past it.
+constexpr std::size_t head_period = 8;
+constexpr std::size_t short_lines_remainder = 7;
+constexpr std::size_t long_line_remainder = 3;
+constexpr std::size_t short_lines_size = stream_buffer_size - 536;
+constexpr std::size_t long_line_size = stream_buffer_size + 4000;
 constexpr std::string_view padding_line = "// a plain line: neither a face line nor a marker\n";
+
+std::string short_lines_head() {
+  std::string head;
+  while (head.size() + padding_line.size() <= short_lines_size) {
+    head.append(padding_line);
+  }
+  return head;
+}
+
+std::string long_line_head() {
+  std::string head(long_line_size, '/');
+  head.back() = '\n';
+  return head;
+}
 
 // The byte counts a stream without seeking hands out per read, not a divisor of any buffer.
 constexpr std::size_t pipe_read_size = 777;
@@ -231,11 +249,11 @@ void check_pass(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   check_pass(input);
-  if (size % head_padding_period == head_padding_remainder) {
-    std::string padded;
-    while (padded.size() + padding_line.size() <= head_padding_size) {
-      padded.append(padding_line);
-    }
+  std::size_t remainder = size % head_period;
+  if (remainder == short_lines_remainder || remainder == long_line_remainder) {
+    static const std::string short_lines = short_lines_head();
+    static const std::string long_line = long_line_head();
+    std::string padded = remainder == short_lines_remainder ? short_lines : long_line;
     padded.append(input);
     check_pass(padded);
   }

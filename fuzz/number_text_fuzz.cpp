@@ -17,8 +17,8 @@
 
 namespace {
 
-// Longer texts than this add nothing the shorter ones do not reach.
-constexpr std::size_t max_compared_text = 256;
+// The longest number read_number is given from a face text: the whole text.
+constexpr std::size_t max_compared_text = max_face_text;
 
 // What format_number must take for a value within 0.0001 of an integer, computed as it is
 // described: in single precision, the bound itself excluded.

@@ -8,6 +8,7 @@
 #
 #   fuzz/run_fuzzers.sh [SECONDS]
 #   FUZZ_JOBS=8 fuzz/run_fuzzers.sh 3600   # each target in libFuzzer's fork mode, 8 processes
+#   FUZZ_OPTIONS="-use_value_profile=1" fuzz/run_fuzzers.sh 600   # more libFuzzer options
 set -euo pipefail
 
 seconds=${1:-60}
@@ -17,9 +18,9 @@ build=$root/build/fuzz
 work=$build/work
 targets=(face_text number_text map_pass)
 
-# The longest input each target looks at: a line piece; a number text; a map of a few pieces,
-# long lines included.
-declare -A max_len=([face_text]=1024 [number_text]=256 [map_pass]=8192)
+# The longest input each target looks at: a line piece for the face and number texts; for the
+# pass a map of a few pieces, long lines included.
+declare -A max_len=([face_text]=1024 [number_text]=1024 [map_pass]=8192)
 
 # 0 when clang++ can link a libFuzzer target with both sanitizers.
 clang_can_fuzz() {
@@ -62,7 +63,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/$target/artifacts"
   (
     cd "$work/$target"
-    "$build/fuzz/${target}_fuzz" "${fork_option[@]}" \
+    # shellcheck disable=SC2086 # FUZZ_OPTIONS holds several words
+    "$build/fuzz/${target}_fuzz" "${fork_option[@]}" ${FUZZ_OPTIONS:-} \
       -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/face_line.dict" \
       -artifact_prefix="$work/$target/artifacts/" \
