@@ -89,6 +89,35 @@ void check_line(bool holds, const char* what, std::string_view text, std::string
   }
 }
 
+// The axis derivation operation by operation as face_line.h states it, in single precision: the
+// first edge e1 normalised is u_axis; the normal n is e1 x e2 normalised; v_axis is n x u_axis
+// normalised. Each normalisation divides by sqrt((x*x + y*y) + z*z) when that exceeds the floor.
+// The written axes must be the number texts of exactly these values, so that another order of
+// operations, a fused multiply-add or a multiplication by the reciprocal shows wherever it moves
+// a number text.
+vector3 difference(const vector3& a, const vector3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+vector3 cross(const vector3& a, const vector3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+vector3 normalised(const vector3& a) {
+  float length = std::sqrt((a.x * a.x + a.y * a.y) + a.z * a.z);
+  if (!(length > length_floor)) {
+    return a;
+  }
+  return {a.x / length, a.y / length, a.z / length};
+}
+
+void derive_axes(const standard_face& face, vector3* u, vector3* v) {
+  vector3 e1 = difference(face.p2, face.p1);
+  vector3 n = normalised(cross(e1, difference(face.p3, face.p1)));
+  *u = normalised(e1);
+  *v = normalised(cross(n, *u));
+}
+
 double length_of(double x, double y, double z) {
   return std::sqrt(x * x + y * y + z * z);
 }
@@ -245,10 +274,18 @@ void check_standard_to_valve(std::string_view text, char* out) {
     check_line(same_number(pair[0], written_value(pair[1])),
                "a carried number does not read back as its number text", text, line);
   }
-  const float axes[][2] = {{valve.u_axis.x, u.x}, {valve.u_axis.y, u.y}, {valve.u_axis.z, u.z},
-                           {valve.v_axis.x, v.x}, {valve.v_axis.y, v.y}, {valve.v_axis.z, v.z}};
-  for (const auto& pair : axes) {
-    check_line(same_number(pair[0], pair[1]), "an axis does not read back as written", text, line);
+  vector3 derived_u;
+  vector3 derived_v;
+  derive_axes(face, &derived_u, &derived_v);
+  const float axes[][3] = {
+      {valve.u_axis.x, u.x, derived_u.x}, {valve.u_axis.y, u.y, derived_u.y},
+      {valve.u_axis.z, u.z, derived_u.z}, {valve.v_axis.x, v.x, derived_v.x},
+      {valve.v_axis.y, v.y, derived_v.y}, {valve.v_axis.z, v.z, derived_v.z},
+  };
+  for (const auto& axis : axes) {
+    check_line(same_number(axis[0], axis[1]), "an axis does not read back as written", text, line);
+    check_line(same_number(axis[1], written_value(axis[2])),
+               "an axis is not the number text of the derived axis", text, line);
   }
   check_axes(face, u, v, text, line);
 }
