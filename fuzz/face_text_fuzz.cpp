@@ -1,8 +1,10 @@
 // Arbitrary face text through both conversions. Whatever the text, each output fits its buffer,
 // is zero-terminated and holds no line feed. A text that reads in one layout comes out as the
-// line of the other layout, fields separated by single blanks, and that line reads back with the
-// same texture, the same trailing part and every carried number as its number text reads. A text
-// that a layout does not read comes back as the fallback copy: the text without its line feed.
+// line of the other layout made of its fields, separated by single blanks, each number as its
+// number text, and the axes of a standard face derived bit for bit as documented and pointing
+// where the geometry of the points says. That line reads back with the same texture, the same
+// trailing part and every number as its number text reads. A text that a layout does not read
+// comes back as the fallback copy: the text without its line feed.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -202,20 +204,6 @@ void check_axes(const standard_face& face, const vector3& u, const vector3& v,
   }
 }
 
-// Takes the next number text of a written line, up to its blank; returns its value.
-float take_number_text(std::string_view* rest, std::string_view text, std::string_view out) {
-  std::size_t blank = rest->find(' ');
-  check_line(blank != std::string_view::npos, "a written line ends inside its numbers", text, out);
-  std::string_view number = rest->substr(0, blank);
-  check_line(is_number_text(number), "a written number is not a number text", text, out);
-  float value = 0.0f;
-  check_line(read_number(number.data(), number.data() + number.size(), &value) ==
-                 number.data() + number.size(),
-             "a written number does not read back whole", text, out);
-  rest->remove_prefix(blank + 1);
-  return value;
-}
-
 void check_standard_to_valve(std::string_view text, char* out) {
   std::memset(out, untouched_byte, output_buffer_size);
   std::size_t length = standard_face_to_valve(text, out);
@@ -227,67 +215,49 @@ void check_standard_to_valve(std::string_view text, char* out) {
     return;
   }
 
-  // The written line, its axes taken as they stand: "( x y z ) ( x y z ) ( x y z ) name
-  // [ ux uy uz xoff ] [ vx vy vz yoff ] rotation xscale yscale rest".
-  std::string head;
-  append_points(&head, face.p1, face.p2, face.p3);
-  head.append(face.texture);
-  head.append(" [ ");
-  check_line(line.starts_with(head), "the Valve 220 line does not begin as its fields say", text,
-             line);
-  std::string_view rest = line.substr(head.size());
+  // "( x y z ) ( x y z ) ( x y z ) name [ ux uy uz xoff ] [ vx vy vz yoff ] rotation xscale
+  // yscale rest", the axes derived.
   vector3 u;
-  u.x = take_number_text(&rest, text, line);
-  u.y = take_number_text(&rest, text, line);
-  u.z = take_number_text(&rest, text, line);
-  std::string middle;
-  append_number(&middle, face.xoff);
-  middle.append("] [ ");
-  check_line(rest.starts_with(middle), "xoff is not written after u_axis", text, line);
-  rest.remove_prefix(middle.size());
   vector3 v;
-  v.x = take_number_text(&rest, text, line);
-  v.y = take_number_text(&rest, text, line);
-  v.z = take_number_text(&rest, text, line);
-  std::string tail;
-  append_number(&tail, face.yoff);
-  tail.append("] ");
-  append_number(&tail, face.rotation);
-  append_number(&tail, face.xscale);
-  append_number(&tail, face.yscale);
-  tail.append(face.trailing);
-  check_line(rest == tail, "the Valve 220 line does not end as its fields say", text, line);
+  derive_axes(face, &u, &v);
+  std::string expected;
+  append_points(&expected, face.p1, face.p2, face.p3);
+  expected.append(face.texture);
+  expected.append(" [ ");
+  for (float value : {u.x, u.y, u.z, face.xoff}) {
+    append_number(&expected, value);
+  }
+  expected.append("] [ ");
+  for (float value : {v.x, v.y, v.z, face.yoff}) {
+    append_number(&expected, value);
+  }
+  expected.append("] ");
+  for (float value : {face.rotation, face.xscale, face.yscale}) {
+    append_number(&expected, value);
+  }
+  expected.append(face.trailing);
+  check_line(line == expected, "the Valve 220 line is not the one its fields and axes make", text,
+             line);
 
   valve_face valve;
   check_line(read_valve_face(line, &valve), "a converted line does not read as Valve 220", text,
              line);
   check_line(valve.texture == face.texture, "the texture does not read back", text, line);
   check_line(valve.trailing == face.trailing, "the trailing part does not read back", text, line);
-  const float carried[][2] = {
+  const float numbers[][2] = {
       {valve.p1.x, face.p1.x},     {valve.p1.y, face.p1.y},     {valve.p1.z, face.p1.z},
       {valve.p2.x, face.p2.x},     {valve.p2.y, face.p2.y},     {valve.p2.z, face.p2.z},
       {valve.p3.x, face.p3.x},     {valve.p3.y, face.p3.y},     {valve.p3.z, face.p3.z},
-      {valve.xoff, face.xoff},     {valve.yoff, face.yoff},     {valve.rotation, face.rotation},
+      {valve.u_axis.x, u.x},       {valve.u_axis.y, u.y},       {valve.u_axis.z, u.z},
+      {valve.xoff, face.xoff},     {valve.v_axis.x, v.x},       {valve.v_axis.y, v.y},
+      {valve.v_axis.z, v.z},       {valve.yoff, face.yoff},     {valve.rotation, face.rotation},
       {valve.xscale, face.xscale}, {valve.yscale, face.yscale},
   };
-  for (const auto& pair : carried) {
+  for (const auto& pair : numbers) {
     check_line(same_number(pair[0], written_value(pair[1])),
-               "a carried number does not read back as its number text", text, line);
+               "a number does not read back as its number text", text, line);
   }
-  vector3 derived_u;
-  vector3 derived_v;
-  derive_axes(face, &derived_u, &derived_v);
-  const float axes[][3] = {
-      {valve.u_axis.x, u.x, derived_u.x}, {valve.u_axis.y, u.y, derived_u.y},
-      {valve.u_axis.z, u.z, derived_u.z}, {valve.v_axis.x, v.x, derived_v.x},
-      {valve.v_axis.y, v.y, derived_v.y}, {valve.v_axis.z, v.z, derived_v.z},
-  };
-  for (const auto& axis : axes) {
-    check_line(same_number(axis[0], axis[1]), "an axis does not read back as written", text, line);
-    check_line(same_number(axis[1], written_value(axis[2])),
-               "an axis is not the number text of the derived axis", text, line);
-  }
-  check_axes(face, u, v, text, line);
+  check_axes(face, valve.u_axis, valve.v_axis, text, line);
 }
 
 void check_valve_to_standard(std::string_view text, char* out) {
@@ -318,7 +288,7 @@ void check_valve_to_standard(std::string_view text, char* out) {
   check_line(standard.texture == face.texture, "the texture does not read back", text, line);
   check_line(standard.trailing == face.trailing, "the trailing part does not read back", text,
              line);
-  const float carried[][2] = {
+  const float numbers[][2] = {
       {standard.p1.x, face.p1.x},     {standard.p1.y, face.p1.y},
       {standard.p1.z, face.p1.z},     {standard.p2.x, face.p2.x},
       {standard.p2.y, face.p2.y},     {standard.p2.z, face.p2.z},
@@ -327,9 +297,9 @@ void check_valve_to_standard(std::string_view text, char* out) {
       {standard.yoff, face.yoff},     {standard.rotation, face.rotation},
       {standard.xscale, face.xscale}, {standard.yscale, face.yscale},
   };
-  for (const auto& pair : carried) {
+  for (const auto& pair : numbers) {
     check_line(same_number(pair[0], written_value(pair[1])),
-               "a carried number does not read back as its number text", text, line);
+               "a number does not read back as its number text", text, line);
   }
 }
 

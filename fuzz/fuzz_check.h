@@ -31,32 +31,3 @@ inline void check(bool holds, const char* what) {
     fail_invariant(what);
   }
 }
-
-// 1 when text has the form of a number text: an integer ("0", "-16", never "-0" or a leading
-// zero), a number with exactly three decimals ("0.062", "-0.000"), or "nan", "inf", "-inf".
-inline int is_number_text(std::string_view text) {
-  if (text == "nan" || text == "inf" || text == "-inf") {
-    return 1;
-  }
-  std::size_t i = text.starts_with('-') ? 1 : 0;
-  std::size_t digits_begin = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    ++i;
-  }
-  std::size_t digits = i - digits_begin;
-  if (digits == 0 || (digits > 1 && text[digits_begin] == '0')) {
-    return 0;
-  }
-  if (i == text.size()) {
-    return text != "-0";
-  }
-  if (text.size() - i != 4 || text[i] != '.') {
-    return 0;
-  }
-  for (++i; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') {
-      return 0;
-    }
-  }
-  return 1;
-}

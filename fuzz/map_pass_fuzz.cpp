@@ -1,12 +1,15 @@
 // Arbitrary bytes as a whole map through the conversion pass, read once from a stream that can
 // seek and once from one that cannot (as from a pipe), against a model of the pass built from
-// the contracts in convert_map.h and line_stream.h:
-// - a line that does not fit a line piece comes out whole, byte for byte;
-// - the marker rules take the lines that hold "\"classname\" \"worldspawn\"" or "\"mapversion\""
-//   or begin with "// Format:" (the mapversion line only once a worldspawn line was seen in a
-//   Valve 220 input; otherwise it goes on to the face test);
-// - a face line comes out as its conversion and the tool's line end;
-// - every other line comes out byte for byte, its own line end included.
+// the contracts in convert_map.h and line_stream.h. Lines end at a line feed; a carriage return
+// right before it belongs to the line end. The tool's line end is CR LF when the input's first
+// line end is, else LF. The input's layout is that of its first face line that fits a piece.
+// - A line that does not fit a line piece comes out whole, byte for byte.
+// - The marker rules, in their order: a line holding "\"mapversion\"" after the first worldspawn
+//   line of a Valve 220 input is dropped; a line holding "\"classname\" \"worldspawn\"" is
+//   copied, and in a standard input the first one is followed by "\"mapversion\" \"220\"";
+//   a line beginning with "// Format:" becomes the other layout's comment.
+// - A face line comes out as its conversion and the tool's line end.
+// - Every other line comes out byte for byte, its own line end included.
 // Besides, the output has at most one line more than the input.
 #include <sys/types.h>
 

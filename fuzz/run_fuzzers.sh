@@ -63,11 +63,12 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/$target/artifacts"
   (
     cd "$work/$target"
-    # shellcheck disable=SC2086 # FUZZ_OPTIONS holds several words
-    "$build/fuzz/${target}_fuzz" "${fork_option[@]}" ${FUZZ_OPTIONS:-} \
+    # FUZZ_OPTIONS holds several words and comes last, so that it can override the others.
+    # shellcheck disable=SC2086
+    "$build/fuzz/${target}_fuzz" "${fork_option[@]}" \
       -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/face_line.dict" \
-      -artifact_prefix="$work/$target/artifacts/" \
+      -artifact_prefix="$work/$target/artifacts/" ${FUZZ_OPTIONS:-} \
       corpus "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"
   ) >"$work/$target/log" 2>&1 &
   pids[$target]=$!
