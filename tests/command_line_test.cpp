@@ -54,7 +54,7 @@ std::string console_text(std::string text) {
   return text;
 }
 
-run_result run_tool(const std::vector<std::string>& args) {
+run_result run_once(const std::vector<std::string>& args) {
   std::vector<std::string> words;
   if (under_runner()) {
     std::istringstream runner(std::getenv("MAP220_RUNNER"));
@@ -93,6 +93,19 @@ run_result run_tool(const std::vector<std::string>& args) {
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = console_text(read_file(out_path));
   result.err = console_text(read_file(err_path));
+  return result;
+}
+
+// The tool never fails without a line on stderr. A runner (Wine) that fails before the tool
+// starts, as it can when its server is shutting down under load, says nothing: that run is
+// made again, a few times at most.
+run_result run_tool(const std::vector<std::string>& args) {
+  run_result result = run_once(args);
+  for (int retry = 0; retry < 3 && under_runner() && result.status != 0 && result.out.empty() &&
+                      result.err.empty();
+       ++retry) {
+    result = run_once(args);
+  }
   return result;
 }
 
