@@ -83,27 +83,26 @@ void format_fractions(benchmark::State& state) {
 }
 BENCHMARK(format_fractions);
 
-void convert_standard_to_valve(benchmark::State& state) {
+// One conversion over the sample lines in turn, its output kept from the optimiser.
+void convert_lines(benchmark::State& state, std::size_t (*convert)(std::string_view, char*),
+                   const std::string_view* lines) {
   char out[output_buffer_size];
   std::size_t i = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    std::size_t length = standard_face_to_valve(standard_lines[i], out);
+    std::size_t length = convert(lines[i], out);
     benchmark::DoNotOptimize(length);
     benchmark::DoNotOptimize(out);
     i = (i + 1) % line_count;
   }
 }
+
+void convert_standard_to_valve(benchmark::State& state) {
+  convert_lines(state, standard_face_to_valve, standard_lines);
+}
 BENCHMARK(convert_standard_to_valve);
 
 void convert_valve_to_standard(benchmark::State& state) {
-  char out[output_buffer_size];
-  std::size_t i = 0;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    std::size_t length = valve_face_to_standard(valve_lines[i], out);
-    benchmark::DoNotOptimize(length);
-    benchmark::DoNotOptimize(out);
-    i = (i + 1) % line_count;
-  }
+  convert_lines(state, valve_face_to_standard, valve_lines);
 }
 BENCHMARK(convert_valve_to_standard);
 
