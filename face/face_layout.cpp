@@ -2,13 +2,10 @@
 // neither.
 #include <cstring>
 
+#include "face_fields.h"
 #include "face_line.h"
 
 namespace {
-
-int is_white(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');  // tab, line feed, vertical tab, form feed, CR
-}
 
 // A face text being matched against a layout, item by item. Each read returns 1 when its item
 // matched and 0 when the scan stops there.
@@ -21,7 +18,7 @@ struct face_scan {
 // compiler would otherwise store the position at every byte.
 void skip_white(face_scan* scan) {
   const char* p = scan->p;
-  while (p < scan->end && is_white(*p)) {
+  while (p < scan->end && is_white_byte(*p)) {
     ++p;
   }
   scan->p = p;
@@ -64,7 +61,7 @@ int read_word(face_scan* scan, std::string_view* word) {
   skip_white(scan);
   const char* begin = scan->p;
   const char* p = begin;
-  while (p < scan->end && !is_white(*p)) {
+  while (p < scan->end && !is_white_byte(*p)) {
     ++p;
   }
   scan->p = p;
@@ -80,79 +77,6 @@ std::string_view read_rest(face_scan* scan) {
   const char* stop = line_feed != nullptr ? static_cast<const char*>(line_feed) : scan->end;
   return std::string_view(begin, static_cast<std::size_t>(stop - begin));
 }
-
-// One value for a "%s" of a line template: a number, or a text written byte for byte.
-struct face_field {
-  std::string_view text;
-  float number;
-  int is_text;
-};
-
-face_field number_field(float value) {
-  return {{}, value, 0};
-}
-face_field text_field(std::string_view text) {
-  return {text, 0.0f, 1};
-}
-
-// A line template taken apart at its "%s" once, when the program is compiled: the literal bytes
-// before each field, and those after the last field. A run longer than max_literal bytes fails the
-// compile.
-constexpr std::size_t max_literal = 8;
-constexpr std::size_t max_fields = 22;
-// A whole literal run, and format_number's eight-byte digit stores, may reach up to max_literal
-// bytes past the line's end: the buffer has room for that beyond the longest line.
-static_assert(max_face_text + 21 * max_number_text + max_template_bytes + max_literal <=
-              output_buffer_size);
-struct line_template {
-  char literal[max_fields + 1][max_literal];
-  std::size_t literal_length[max_fields + 1];
-  std::size_t field_count;
-};
-
-constexpr line_template split_template(std::string_view layout) {
-  line_template pieces{};
-  std::size_t field = 0;
-  for (std::size_t i = 0; i < layout.size(); ++i) {
-    if (layout.substr(i, 2) == "%s") {
-      ++field;
-      ++i;
-      continue;
-    }
-    pieces.literal[field][pieces.literal_length[field]++] = layout[i];
-  }
-  pieces.field_count = field;
-  return pieces;
-}
-
-// Writes a line template, every "%s" taking the next field, into out; returns the length. Each
-// literal run is copied as a whole max_literal bytes, whose tail the next field overwrites.
-std::size_t write_template(const line_template& layout, const face_field* fields, char* out) {
-  char* o = out;
-  for (std::size_t i = 0; i < layout.field_count; ++i) {
-    std::memcpy(o, layout.literal[i], max_literal);
-    o += layout.literal_length[i];
-    const face_field& field = fields[i];
-    if (field.is_text) {
-      if (!field.text.empty()) {
-        std::memcpy(o, field.text.data(), field.text.size());
-      }
-      o += field.text.size();
-    } else {
-      o += format_number(field.number, o);
-    }
-  }
-  std::size_t last = layout.field_count;
-  std::memcpy(o, layout.literal[last], max_literal);
-  o += layout.literal_length[last];
-  *o = '\0';
-  return static_cast<std::size_t>(o - out);
-}
-
-constexpr line_template standard_template =
-    split_template("( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s %s %s %s %s %s %s");
-constexpr line_template valve_template = split_template(
-    "( %s %s %s ) ( %s %s %s ) ( %s %s %s ) %s [ %s %s %s %s ] [ %s %s %s %s ] %s %s %s %s");
 
 }  // namespace
 
@@ -197,8 +121,8 @@ std::size_t write_standard_face(const standard_face& face, char* out) {
       number_field(face.rotation), number_field(face.xscale), number_field(face.yscale),
       text_field(face.trailing),
   };
-  static_assert(standard_template.field_count == sizeof fields / sizeof fields[0]);
-  return write_template(standard_template, fields, out);
+  static_assert(standard_field_count == sizeof fields / sizeof fields[0]);
+  return write_fields<standard_template>(fields, out);
 }
 
 std::size_t write_valve_face(const valve_face& face, char* out) {
@@ -212,8 +136,8 @@ std::size_t write_valve_face(const valve_face& face, char* out) {
       number_field(face.rotation), number_field(face.xscale),   number_field(face.yscale),
       text_field(face.trailing),
   };
-  static_assert(valve_template.field_count == sizeof fields / sizeof fields[0]);
-  return write_template(valve_template, fields, out);
+  static_assert(valve_field_count == sizeof fields / sizeof fields[0]);
+  return write_fields<valve_template>(fields, out);
 }
 
 std::size_t copy_unparsed_face(std::string_view face_text, char* out) {

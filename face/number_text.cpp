@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "digit_words.h"
 #include "face_line.h"
 
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must round to float at every step");
@@ -70,10 +71,6 @@ int exponent_follows(const char* p, const char* end, char marker) {
   return p < end && is_digit(*p);
 }
 
-// Exact powers of ten: a float holds 10^k exactly up to k = 10.
-constexpr int max_exact_power_of_ten = 10;
-constexpr float exact_powers_of_ten[max_exact_power_of_ten + 1] = {
-    1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 // Seven digits stay below 2^24, so the mantissa is an exact float.
 constexpr int max_fast_path_digits = 7;
 
@@ -193,12 +190,8 @@ const char* read_decimal_number(const char* p, const char* end, float* magnitude
   return p;
 }
 
-// The largest mantissa that a float holds exactly, with every smaller one.
-constexpr std::uint64_t max_exact_mantissa = 1u << 24;
 // Digits that a 64-bit mantissa takes without wrapping.
 constexpr std::ptrdiff_t max_mantissa_digits = 19;
-constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,     10000,
-                                            100000, 1000000, 10000000, 100000000};
 
 // The common map number, digits with at most one "." and no exponent ("64", "0.707107",
 // "1.000000"), read in one pass: returns its end and sets *magnitude when its digits, point
@@ -232,39 +225,6 @@ const char* read_plain_decimal(const char* p, const char* end, float* magnitude)
   }
   *magnitude = static_cast<float>(mantissa) / exact_powers_of_ten[decimals];
   return s;
-}
-
-// Eight bytes taken as one word, the first byte lowest: the layout the word steps below count on.
-std::uint64_t load_word(const char* p) {
-  static_assert(std::endian::native == std::endian::little);
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-constexpr std::uint64_t every_byte(std::uint8_t byte) {
-  return 0x0101010101010101u * byte;
-}
-
-// How many bytes of the word, from the first, are decimal digits: 0 to 8. A byte is no digit when,
-// taken apart from "0", its high half is set or it is 10 to 15. The addition's carries only run
-// into later bytes, which the first byte that is no digit already hides.
-int count_leading_digits(std::uint64_t word) {
-  std::uint64_t x = word ^ every_byte('0');
-  std::uint64_t not_digit = (x & every_byte(0xf0)) | ((x + every_byte(0x06)) & every_byte(0x10));
-  return std::countr_zero(not_digit) / 8;
-}
-
-// The value of the word's first count digits (count 0 to 8), the first digit leading: the digits
-// are moved to the word's end so that zeros lead, then joined by pairs, fours and eights.
-std::uint64_t digits_value(std::uint64_t word, int count) {
-  std::uint64_t x = word ^ every_byte('0');
-  int shift = 32 - 4 * count;  // 64 - 8 * count in two steps: a shift by 64 is undefined
-  x = (x << shift) << shift;
-  x = x * 10 + (x >> 8);
-  return (((x & 0x000000ff000000ffu) * 0x000f424000000064u) +
-          (((x >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >>
-         32;
 }
 
 // read_plain_decimal, eight bytes at a time: the digits are counted and valued as one word, so
@@ -411,13 +371,6 @@ std::size_t format_three_decimals(float value, char* text) {
 std::size_t copy_word(std::string_view word, char* text) {
   word.copy(text, word.size());
   return word.size();
-}
-
-// -magnitude when negative is 1: the sign bit flipped, as negation does, without a branch on a
-// sign that follows no pattern.
-float with_sign(float magnitude, int negative) {
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
-  return std::bit_cast<float>(bits ^ static_cast<std::uint32_t>(negative) << 31);
 }
 
 // The rest of format_number: values from 2^23 on, infinities and NaN. Kept out of line, so that

@@ -103,6 +103,72 @@ TEST(StandardFaceToValve, HandsBackWhatDoesNotRead) {
   }
 }
 
+std::string to_standard(std::string_view face_text) {
+  char out[output_buffer_size];
+  std::size_t length = valve_face_to_standard(face_text, out);
+  EXPECT_EQ('\0', out[length]);
+  return std::string(out, length);
+}
+
+// A text with single blanks, as most editors write it, is read in one pass and its plain whole
+// numbers are copied as they stand. The same text with a second blank after its "(" goes through
+// the general reader. Both must give the same line, whatever the numbers and the parts after
+// them.
+TEST(FaceConversion, SingleBlankTextsConvertAsSpacedOutOnes) {
+  const std::string_view standard_faces[] = {
+      "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) sample/floor 0 0 0 1 1 0 0 0",
+      "( -1344 704 832 ) ( -1344 1088 832 ) ( -1344 704 896 ) e2u2/door7_7 0 0 12.34 -1 -1",
+      "( 1210.5 -387.25 64 ) ( 1274.113525 -323.636475 64 ) ( 1210.5 -387.25 128 ) m 0 0 0 1 1",
+      // Texts that are not number texts: kept out of the copy.
+      "( -0 064 +1 ) ( 1. .5 -.5 ) ( 0.0000001 -1234567 1234567 ) tex -0 007 0 1 1",
+      // Beyond the one-word reading: eight digits, past 2^24, exponents, hexadecimal, NaN.
+      "( 12345678 1677721.7 1.2345678 ) ( 1e2 2E-3 0x10 ) ( nan inf -infinity ) tex 0 0 0 1 1",
+      "( 0 0 0 ) ( 99999999.5 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1e0",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 0x1p-2",
+      // The parts after the last number: none, a blank alone, a line feed, tabs and more blanks.
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1 ",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1 0 0 0\n",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1\n",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1  0 0 0",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1 \t0",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1\t0 0 0",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1abc",
+      // Names of any bytes but white space; white space other than a blank around them.
+      std::string_view("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) a\0b 0 0 0 1 1", 43),
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) \xce\xbb\xce\xb9\xce\xb8\xce\xac\xcf\x81\xce\xb9 0 0 0 1 1",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex\t0 0 0 1 1",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 )\ttex 0 0 0 1 1",
+      "( 0 0 0 )( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1",
+      "( 0 0 0) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1",
+  };
+  const std::string_view valve_faces[] = {
+      "( 128 0 0 ) ( 192 64 32 ) ( 128 64 64 ) k_sr/brick3_2 [ 0.666667 0.666667 0.333333 16 ] [ "
+      "-0.666667 0.333333 0.666667 -8 ] 45 0.5 0.5 134217728 0 0",
+      "( -64 32 128 ) ( 0 96 160 ) ( -64 96 128 ) e2u1/metal4_1 [ 0.707107 -0 -0.707107 24.5 ] [ "
+      "-0 -1 -0 0 ] 0 1 1",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1e0 0 0 007 ] [ 0 1 0 -0 ] 12345678 0x10 nan ",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1  0",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1\n",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0 ]\t[ 0 1 0 0 ] 0 1 1",
+      "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0] [ 0 1 0 0 ] 0 1 1",
+  };
+  for (std::string_view face : standard_faces) {
+    SCOPED_TRACE(face);
+    std::string spaced_out = "( " + std::string(face.substr(1));
+    std::string line = to_valve(face);
+    EXPECT_NE(std::string_view(line).find(" ] [ "), std::string_view::npos) << line;
+    EXPECT_EQ(to_valve(spaced_out), line);
+  }
+  for (std::string_view face : valve_faces) {
+    SCOPED_TRACE(face);
+    std::string spaced_out = "( " + std::string(face.substr(1));
+    std::string line = to_standard(face);
+    EXPECT_EQ(std::string_view(line).find('['), std::string_view::npos) << line;
+    EXPECT_EQ(to_standard(spaced_out), line);
+  }
+}
+
 std::uint32_t bits(float value) {
   return std::bit_cast<std::uint32_t>(value);
 }

@@ -1,0 +1,57 @@
+// Decimal digits eight at a time: a number text's bytes taken as one 64-bit word, the first byte
+// lowest, so that counting and valuing a run of digits needs no loop and no branch.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline std::uint64_t load_word(const char* p) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// A word with byte in each of its eight bytes.
+constexpr std::uint64_t every_byte(std::uint8_t byte) {
+  return 0x0101010101010101u * byte;
+}
+
+// How many bytes of the word, from the first, are decimal digits: 0 to 8. A byte is no digit when,
+// taken apart from "0", its high half is set or it is 10 to 15. The addition's carries only run
+// into later bytes, which the first byte that is no digit already hides.
+inline int count_leading_digits(std::uint64_t word) {
+  std::uint64_t x = word ^ every_byte('0');
+  std::uint64_t not_digit = (x & every_byte(0xf0)) | ((x + every_byte(0x06)) & every_byte(0x10));
+  return std::countr_zero(not_digit) / 8;
+}
+
+// The value of the word's first count digits (count 0 to 8), the first digit leading: the digits
+// are moved to the word's end so that zeros lead, then joined by pairs, fours and eights.
+inline std::uint64_t digits_value(std::uint64_t word, int count) {
+  std::uint64_t x = word ^ every_byte('0');
+  int shift = 32 - 4 * count;  // 64 - 8 * count in two steps: a shift by 64 is undefined
+  x = (x << shift) << shift;
+  x = x * 10 + (x >> 8);
+  return (((x & 0x000000ff000000ffu) * 0x000f424000000064u) +
+          (((x >> 16) & 0x000000ff000000ffu) * 0x0000271000000001u)) >>
+         32;
+}
+
+// -magnitude when negative is 1: the sign bit flipped, as negation does, without a branch on a
+// sign that follows no pattern.
+inline float with_sign(float magnitude, int negative) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  return std::bit_cast<float>(bits ^ static_cast<std::uint32_t>(negative) << 31);
+}
+
+// Exact powers of ten: a float holds 10^k exactly up to k = 10.
+constexpr int max_exact_power_of_ten = 10;
+constexpr float exact_powers_of_ten[max_exact_power_of_ten + 1] = {
+    1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+// The largest mantissa that a float holds exactly, with every smaller one.
+constexpr std::uint64_t max_exact_mantissa = 1u << 24;

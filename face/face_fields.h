@@ -1,0 +1,244 @@
+// The fields of a face line, as the line templates of the two layouts see them: the writer both
+// layouts share, and the one-pass reader of plain face texts. What face/ offers the tool is in
+// face_line.h; this is what its sources share among themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "digit_words.h"
+#include "face_line.h"
+
+enum field_kind {
+  number_field_kind,  // written as its number text
+  text_field_kind,    // written byte for byte
+  // A number read from a plain face text whose own text is its number text ("64", "-1344", but
+  // not "-0", "064" or "0.5"): copied, not formatted. The text lies in a padded copy of the face
+  // text, so that it can be copied as a whole word.
+  kept_number_kind,
+};
+
+// One "%n" or "%s" of a line template.
+struct face_field {
+  std::string_view text;  // a text field, or a kept number's text
+  float number;
+  field_kind kind;
+};
+
+constexpr face_field number_field(float value) {
+  return {{}, value, number_field_kind};
+}
+constexpr face_field text_field(std::string_view text) {
+  return {text, 0.0f, text_field_kind};
+}
+
+// A line template taken apart at its fields once, when the program is compiled: "%n" is a number,
+// "%s" a text. literal[i] holds the bytes before field i, the last one those after the last field,
+// as a word of up to max_literal bytes, the first byte lowest.
+constexpr std::size_t max_literal = 8;
+constexpr std::size_t max_fields = 22;
+struct line_template {
+  std::uint64_t literal[max_fields + 1];
+  std::size_t literal_length[max_fields + 1];
+  int field_is_text[max_fields];
+  std::size_t field_count;
+};
+
+constexpr line_template split_template(std::string_view layout) {
+  line_template pieces{};
+  std::size_t field = 0;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] == '%') {
+      pieces.field_is_text[field++] = layout[i + 1] == 's';
+      ++i;
+      continue;
+    }
+    std::size_t length = pieces.literal_length[field]++;
+    // Past max_literal this indexes beyond the array, which a constant evaluation refuses.
+    const std::size_t shift[max_literal] = {0, 8, 16, 24, 32, 40, 48, 56};
+    pieces.literal[field] |= std::uint64_t{static_cast<unsigned char>(layout[i])} << shift[length];
+  }
+  pieces.field_count = field;
+  return pieces;
+}
+
+// "( x y z ) ( x y z ) ( x y z ) name xoff yoff rotation xscale yscale rest"
+inline constexpr line_template standard_template =
+    split_template("( %n %n %n ) ( %n %n %n ) ( %n %n %n ) %s %n %n %n %n %n %s");
+// "( x y z ) ( x y z ) ( x y z ) name [ ux uy uz xoff ] [ vx vy vz yoff ] rotation xscale yscale
+// rest"
+inline constexpr line_template valve_template = split_template(
+    "( %n %n %n ) ( %n %n %n ) ( %n %n %n ) %s [ %n %n %n %n ] [ %n %n %n %n ] %n %n %n %s");
+constexpr std::size_t standard_field_count = 16;
+constexpr std::size_t valve_field_count = 22;
+static_assert(standard_template.field_count == standard_field_count);
+static_assert(valve_template.field_count == valve_field_count);
+
+// A whole literal run, and format_number's eight-byte digit stores, may reach up to max_literal
+// bytes past the line's end: the buffer has room for that beyond the longest line.
+static_assert(max_face_text + 21 * max_number_text + max_template_bytes + max_literal <=
+              output_buffer_size);
+
+// ---- Writing
+
+// Literal run i of layout, then field i. Each literal run is stored as a whole word, whose tail
+// the field overwrites.
+template <const line_template& layout, std::size_t i>
+char* write_field(char* o, const face_field& field) {
+  std::memcpy(o, &layout.literal[i], max_literal);
+  o += layout.literal_length[i];
+  if constexpr (layout.field_is_text[i]) {
+    if (!field.text.empty()) {
+      std::memcpy(o, field.text.data(), field.text.size());
+    }
+    return o + field.text.size();
+  } else {
+    if (field.kind == kept_number_kind) {
+      // At most eight bytes ("-1234567"), followed by the padding: one word's copy.
+      std::memcpy(o, field.text.data(), max_literal);
+      return o + field.text.size();
+    }
+    return o + format_number(field.number, o);
+  }
+}
+
+template <const line_template& layout, std::size_t... i>
+std::size_t write_all_fields(const face_field* fields, char* out, std::index_sequence<i...>) {
+  char* o = out;
+  ((o = write_field<layout, i>(o, fields[i])), ...);
+  constexpr std::size_t last = layout.field_count;
+  std::memcpy(o, &layout.literal[last], max_literal);
+  o += layout.literal_length[last];
+  *o = '\0';
+  return static_cast<std::size_t>(o - out);
+}
+
+// Writes a face line of layout into out (output_buffer_size bytes), field i of the template taking
+// fields[i]; returns the length and zero-terminates.
+template <const line_template& layout>
+std::size_t write_fields(const face_field* fields, char* out) {
+  return write_all_fields<layout>(fields, out, std::make_index_sequence<layout.field_count>());
+}
+
+// ---- Reading plain face texts
+//
+// A plain face text is the text of a face in exactly the form write_fields gives its layout:
+// single blanks, a trailing part or none. Most editors write their maps so. It is read in one pass
+// from a copy followed by plain_padding line feeds, which end every digit run and every name at
+// the end without a bound check, and leave room for reading whole words. A plain text reads to
+// the same fields as the general reader gives it; any other text is left to that reader.
+constexpr std::size_t plain_padding = 32;
+
+inline int is_white_byte(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');  // tab, line feed, vertical tab, form feed, CR
+}
+
+// A number that is neither a short whole number nor a short decimal ("+1", "1e-05", "12345678",
+// "nan", "."): read by read_number, out of line.
+[[gnu::noinline]] inline const char* read_unusual_plain_number(const char* p, const char* end,
+                                                               face_field* field) {
+  float value = 0.0f;
+  const char* after = read_number(p, end, &value);
+  *field = number_field(value);
+  return after;
+}
+
+// The number at p, as read_number reads it: whole numbers of up to seven digits and decimals of
+// up to seven digits each side of the point, within 2^24 without it, take one word a side; their
+// value is exact, or one correctly rounded division of exact floats. Whatever follows the number
+// is the next step's to check.
+inline const char* read_plain_number(const char* p, const char* end, face_field* field) {
+  int negative = *p == '-';
+  const char* s = p + negative;
+  std::uint64_t integer_word = load_word(s);
+  int integer_digits = count_leading_digits(integer_word);
+  std::uint64_t mantissa = digits_value(integer_word, integer_digits);
+  const char* after = s + integer_digits;
+  if (*after != '.') {
+    if (integer_digits == 0 || integer_digits == 8) {
+      return read_unusual_plain_number(p, end, field);
+    }
+    // Below 10^7: the text is the number text unless a zero leads or it is "-0".
+    int keeps_text = (*s != '0' || integer_digits == 1) && !(negative && mantissa == 0);
+    *field = {std::string_view(p, static_cast<std::size_t>(after - p)),
+              with_sign(static_cast<float>(static_cast<std::int32_t>(mantissa)), negative),
+              keeps_text ? kept_number_kind : number_field_kind};
+    return after;
+  }
+  std::uint64_t fraction_word = load_word(after + 1);
+  int decimals = count_leading_digits(fraction_word);
+  mantissa = mantissa * powers_of_ten[decimals] + digits_value(fraction_word, decimals);
+  if (integer_digits == 8 || decimals == 8 || integer_digits + decimals == 0 ||
+      mantissa > max_exact_mantissa) {
+    return read_unusual_plain_number(p, end, field);
+  }
+  float magnitude =
+      static_cast<float>(static_cast<std::int32_t>(mantissa)) / exact_powers_of_ten[decimals];
+  *field = number_field(with_sign(magnitude, negative));
+  return after + 1 + decimals;
+}
+
+// The texture name: the bytes up to the next white space, at least one.
+inline const char* read_plain_word(const char* p, face_field* field) {
+  const char* q = p;
+  while (!is_white_byte(*q)) {
+    ++q;
+  }
+  *field = text_field(std::string_view(p, static_cast<std::size_t>(q - p)));
+  return q != p ? q : nullptr;
+}
+
+// Literal run i of layout at p, compared as one word, then field i. Returns the field's end, or
+// nullptr when the text is not plain there.
+template <const line_template& layout, std::size_t i>
+const char* read_plain_field(const char* p, const char* end, face_field* field) {
+  constexpr std::size_t length = layout.literal_length[i];
+  static_assert(length > 0 && length < max_literal);
+  constexpr std::uint64_t mask = (std::uint64_t{1} << (8 * length)) - 1;
+  if (((load_word(p) ^ layout.literal[i]) & mask) != 0) {
+    return nullptr;
+  }
+  p += length;
+  if constexpr (layout.field_is_text[i]) {
+    return read_plain_word(p, field);
+  } else {
+    return read_plain_number(p, end, field);
+  }
+}
+
+// The trailing part after the last number at p: none, or a single blank and then every byte up to
+// a line feed, as the general reader takes it. Returns 0 for anything else ("1e", a second blank,
+// a tab).
+inline int read_plain_rest(const char* p, const char* end, face_field* field) {
+  std::string_view rest;
+  if (p != end) {
+    if (*p != ' ' || (p + 1 != end && is_white_byte(p[1]))) {
+      return 0;
+    }
+    ++p;
+    const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* stop = line_feed != nullptr ? static_cast<const char*>(line_feed) : end;
+    rest = std::string_view(p, static_cast<std::size_t>(stop - p));
+  }
+  *field = text_field(rest);
+  return 1;
+}
+
+template <const line_template& layout, std::size_t... i>
+int read_all_plain_fields(const char* p, const char* end, face_field* fields,
+                          std::index_sequence<i...>) {
+  // Each step stops at the first byte that is not its own, so p never passes the end.
+  return ((p = read_plain_field<layout, i>(p, end, &fields[i])) && ...) &&
+         read_plain_rest(p, end, &fields[layout.field_count - 1]);
+}
+
+// Reads a plain face text of layout, size bytes at text followed by its padding, into fields.
+// Returns 1 when the text is plain, else 0.
+template <const line_template& layout>
+int read_plain_fields(const char* text, std::size_t size, face_field* fields) {
+  return read_all_plain_fields<layout>(text, text + size, fields,
+                                       std::make_index_sequence<layout.field_count - 1>());
+}
