@@ -55,3 +55,28 @@ constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,    
                                             100000, 1000000, 10000000, 100000000};
 // The largest mantissa that a float holds exactly, with every smaller one.
 constexpr std::uint64_t max_exact_mantissa = 1u << 24;
+
+// Powers of ten that a double holds exactly, up to the largest number of decimals read at once.
+constexpr int max_double_quotient_decimals = 15;
+constexpr double exact_double_powers_of_ten[max_double_quotient_decimals + 1] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Mantissas that a double holds exactly.
+constexpr std::uint64_t max_exact_double_mantissa = std::uint64_t{1} << 53;
+
+// mantissa / 10^decimals (mantissa below 2^53, decimals up to 15) as the float nearest the exact
+// quotient: the double division is correctly rounded, and rounding the double to float then gives
+// the float nearest the quotient, since a float halfway point is a double and the quotient lies
+// on the same side of it as its double, unless the double is that halfway point itself. Then the
+// quotient may lie on either side, and 0 is returned; else 1 and *value.
+inline int divide_to_float(std::uint64_t mantissa, int decimals, float* value) {
+  double quotient = static_cast<double>(mantissa) / exact_double_powers_of_ten[decimals];
+  // A double's 52 fraction bits against a float's 23: the 29 bits below are 1 and 28 zeros at
+  // a halfway point. The quotient is a normal number far from the range's ends.
+  constexpr std::uint64_t below_float = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t halfway = std::uint64_t{1} << 28;
+  if ((std::bit_cast<std::uint64_t>(quotient) & below_float) == halfway) {
+    return 0;
+  }
+  *value = static_cast<float>(quotient);
+  return 1;
+}

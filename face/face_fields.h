@@ -147,9 +147,9 @@ inline int is_white_byte(char c) {
 }
 
 // The number at p, as read_number reads it: whole numbers of up to seven digits and decimals of
-// up to seven digits each side of the point, within 2^24 without it, take one word a side; their
-// value is exact, or one correctly rounded division of exact floats. Whatever follows the number
-// is the next step's to check.
+// up to seven digits each side of the point take one word a side. A whole number's value is
+// exact; a decimal's is one correctly rounded division of exact floats when its digits make at
+// most 2^24, else divide_to_float's. Whatever follows the number is the next step's to check.
 inline const char* read_plain_number(const char* p, const char* end, face_field* field) {
   int negative = *p == '-';
   const char* s = p + negative;
@@ -171,12 +171,16 @@ inline const char* read_plain_number(const char* p, const char* end, face_field*
   std::uint64_t fraction_word = load_word(after + 1);
   int decimals = count_leading_digits(fraction_word);
   mantissa = mantissa * powers_of_ten[decimals] + digits_value(fraction_word, decimals);
-  if (integer_digits == 8 || decimals == 8 || integer_digits + decimals == 0 ||
-      mantissa > max_exact_mantissa) {
+  if (integer_digits == 8 || decimals == 8 || integer_digits + decimals == 0) {
     return read_unusual_plain_number(p, end, field);
   }
-  float magnitude =
-      static_cast<float>(static_cast<std::int32_t>(mantissa)) / exact_powers_of_ten[decimals];
+  float magnitude;
+  if (mantissa <= max_exact_mantissa) {
+    magnitude =
+        static_cast<float>(static_cast<std::int32_t>(mantissa)) / exact_powers_of_ten[decimals];
+  } else if (!divide_to_float(mantissa, decimals, &magnitude)) {
+    return read_unusual_plain_number(p, end, field);  // "1234567.0625": on a halfway point
+  }
   *field = number_field(with_sign(magnitude, negative));
   return after + 1 + decimals;
 }

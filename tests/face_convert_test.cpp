@@ -124,6 +124,9 @@ TEST(FaceConversion, SingleBlankTextsConvertAsSpacedOutOnes) {
       // Beyond the one-word reading: eight digits, past 2^24, exponents, hexadecimal, NaN.
       "( 12345678 1677721.7 1.2345678 ) ( 1e2 2E-3 0x10 ) ( nan inf -infinity ) tex 0 0 0 1 1",
       "( 0 0 0 ) ( 99999999.5 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1e0",
+      // Digits past 2^24, some on a point halfway between two floats.
+      "( 941.218834 -4447.248431 1234567.0625 ) ( 1234567.1875 16777217.0 0 ) ( 0 1 0 ) t 0 0 0 1 "
+      "1",
       "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 0x1p-2",
       // The parts after the last number: none, a blank alone, a line feed, tabs and more blanks.
       "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1",

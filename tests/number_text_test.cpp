@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 
+#include "digit_words.h"
 #include "face_line.h"
 
 namespace {
@@ -200,6 +203,46 @@ TEST(ReadNumber, StopsAtTheEndOfItsRange) {
   const char hex[] = "0x1p4";
   EXPECT_EQ(hex + 3, read_number(hex, hex + 4, &value));  // "0x1p" then the range ends
   EXPECT_EQ(1.0f, value);
+}
+
+// Decimals of up to fourteen digits, whose digits make more than 2^24, take one double division:
+// every quotient it answers must be the float nearest the decimal, as from_chars gives it, and
+// it must decline the quotients that land on a point halfway between two floats.
+TEST(DivideToFloat, GivesTheNearestFloatOrDeclines) {
+  const struct {
+    std::uint64_t mantissa;
+    int decimals;
+  } halfway_points[] = {
+      {12345670625, 4},  // 1234567.0625, halfway between 1234567 and 1234567.125
+      {12345671875, 4},  // 1234567.1875
+      {167772170, 1},    // 16777217.0, halfway between 16777216 and 16777218
+  };
+  float value = 0.0f;
+  for (const auto& point : halfway_points) {
+    EXPECT_EQ(0, divide_to_float(point.mantissa, point.decimals, &value)) << point.mantissa;
+  }
+  ASSERT_EQ(1, divide_to_float(12345670626, 4, &value));  // just above: 1234567.125
+  EXPECT_EQ(1234567.125f, value);
+
+  std::mt19937_64 random(220);
+  int declined = 0;
+  for (int i = 0; i < 200000; ++i) {
+    int decimals = static_cast<int>(random() % 8);
+    std::uint64_t mantissa = (std::uint64_t{1} << 24) + random() % 100000000000000u;
+    std::string text = std::to_string(mantissa);
+    if (decimals > 0) {
+      text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    float expected = 0.0f;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (divide_to_float(mantissa, decimals, &value)) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(expected), std::bit_cast<std::uint32_t>(value))
+          << text;
+    } else {
+      ++declined;
+    }
+  }
+  EXPECT_LT(declined, 100);  // halfway points are rare among random decimals
 }
 
 }  // namespace
