@@ -162,7 +162,7 @@ inline const char* read_plain_number(const char* p, const char* end, face_field*
       return read_unusual_plain_number(p, end, field);
     }
     // Below 10^7: the text is the number text unless a zero leads or it is "-0".
-    int keeps_text = (*s != '0' || integer_digits == 1) && !(negative && mantissa == 0);
+    int keeps_text = ((*s != '0') | (integer_digits == 1)) & !(negative & (mantissa == 0));
     *field = {std::string_view(p, static_cast<std::size_t>(after - p)),
               with_sign(static_cast<float>(static_cast<std::int32_t>(mantissa)), negative),
               keeps_text ? kept_number_kind : number_field_kind};

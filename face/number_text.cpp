@@ -353,11 +353,25 @@ std::size_t format_three_decimals(float value, char* text) {
   text[0] = '-';
   char* out = text + (value < 0.0f);
   double scaled = static_cast<double>(std::fabs(value)) * 1000.0;
-  std::uint64_t thousandths = static_cast<std::uint64_t>(scaled);
+  // Below 2^23 * 1000: signed conversions, which are single instructions.
+  std::int64_t thousandths = static_cast<std::int64_t>(scaled);
   double rest = scaled - static_cast<double>(thousandths);
   // Whether to round up follows no pattern: an addition, not a branch.
-  int odd = static_cast<int>(thousandths & 1u);
-  thousandths += static_cast<std::uint64_t>((rest > 0.5) | ((rest == 0.5) & odd));
+  int odd = static_cast<int>(thousandths & 1);
+  thousandths += (rest > 0.5) | ((rest == 0.5) & odd);
+  if (thousandths < 100000000) {
+    // Below 100000, all eight digits at once: up to five before the point, whose leading zeros
+    // are dropped but for the units, and three after it.
+    std::uint64_t digits = split_eight_digits(static_cast<std::uint32_t>(thousandths));
+    std::uint64_t digit_text = digits + every_byte('0');
+    int leading_zeros = std::countr_zero(digits | std::uint64_t{1} << 32) / 8;
+    std::uint64_t integer_text = digit_text >> (8 * leading_zeros);
+    std::memcpy(out, &integer_text, sizeof integer_text);
+    out += 5 - leading_zeros;
+    std::uint32_t decimal_text = static_cast<std::uint32_t>('.' | (digit_text >> 40) << 8);
+    std::memcpy(out, &decimal_text, sizeof decimal_text);
+    return static_cast<std::size_t>(out + 4 - text);
+  }
   out = write_digits(static_cast<std::uint32_t>(thousandths / 1000), out);
   unsigned decimals = static_cast<unsigned>(thousandths % 1000);
   out[0] = '.';
