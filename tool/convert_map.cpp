@@ -13,13 +13,13 @@ int is_white(char c) {
 }
 
 // The converted line and the tool's own line end after it; the line's indentation and its own
-// line end are not written.
-void write_face_line(std::string_view face_text, const char* line_end, line_writer* writer) {
-  char* out = reserve_bytes(writer, output_buffer_size);
+// line end are not written. The line end goes where the conversion put its terminating zero.
+void write_face_line(std::string_view face_text, std::string_view line_end, line_writer* writer) {
+  char* out = reserve_bytes(writer, output_buffer_size + line_end.size());
   std::size_t length = is_valve_face(face_text) ? valve_face_to_standard(face_text, out)
                                                 : standard_face_to_valve(face_text, out);
-  commit_bytes(writer, length);
-  write_text(writer, line_end);
+  std::memcpy(out + length, line_end.data(), line_end.size());
+  commit_bytes(writer, length + line_end.size());
 }
 
 // Reports a failure before the output is open: one line on stderr. Returns 0.
@@ -96,7 +96,7 @@ pass_status convert_map_lines(map_input* input, std::FILE* output) {
       pass_long_line(reader, &writer);
       continue;
     }
-    const char* line_end = line_end_text(reader);
+    std::string_view line_end = line_end_text(reader);
     if (apply_marker_rules(&markers, line, line_end, &writer)) {
       continue;
     }

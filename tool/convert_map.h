@@ -59,5 +59,5 @@ struct layout_markers {
 };
 
 // Returns 1 when a rule took the line and wrote what replaces it (perhaps nothing), else 0.
-int apply_marker_rules(layout_markers* markers, const map_line& line, const char* line_end,
+int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
                        line_writer* writer);

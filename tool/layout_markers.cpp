@@ -1,5 +1,6 @@
 // The layout markers: which layout the input is in, and the three rules that give the output
 // the markers of the other one.
+#include <cstring>
 #include <string_view>
 
 #include "convert_map.h"
@@ -10,8 +11,25 @@ constexpr std::string_view worldspawn_text = "\"classname\" \"worldspawn\"";
 constexpr std::string_view mapversion_text = "\"mapversion\"";
 constexpr std::string_view format_text = "// Format:";
 
-int contains(const map_line& line, std::string_view text) {
-  return std::string_view(line.text, line.length).find(text) != std::string_view::npos;
+// Both keys begin with a quote: a line without one, such as every face line of most maps, holds
+// neither, and is looked through once.
+int contains_key(std::string_view quoted, std::string_view key) {
+  return quoted.find(key) != std::string_view::npos;
+}
+
+// The line from its first quote on, or empty when it has none.
+std::string_view from_first_quote(const map_line& line) {
+  const void* quote = std::memchr(line.text, '"', line.length);
+  if (quote == nullptr) {
+    return {};
+  }
+  const char* begin = static_cast<const char*>(quote);
+  return std::string_view(begin, static_cast<std::size_t>(line.text + line.length - begin));
+}
+
+int starts_with_format(const map_line& line) {
+  return line.length >= format_text.size() && line.text[0] == '/' &&
+         std::string_view(line.text, format_text.size()) == format_text;
 }
 
 }  // namespace
@@ -37,12 +55,14 @@ int detect_valve_format(line_reader* reader) {
   return input_is_valve;
 }
 
-int apply_marker_rules(layout_markers* markers, const map_line& line, const char* line_end,
+int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
                        line_writer* writer) {
-  if (markers->worldspawn_seen && markers->input_is_valve && contains(line, mapversion_text)) {
+  std::string_view quoted = from_first_quote(line);
+  if (markers->worldspawn_seen && markers->input_is_valve &&
+      contains_key(quoted, mapversion_text)) {
     return 1;  // dropped: a standard map has no "mapversion" key
   }
-  if (contains(line, worldspawn_text)) {
+  if (contains_key(quoted, worldspawn_text)) {
     write_bytes(writer, line.text, line.length + line.line_end_length);
     if (!markers->input_is_valve && !markers->mapversion_written) {
       if (line.line_end_length == 0) {
@@ -55,7 +75,7 @@ int apply_marker_rules(layout_markers* markers, const map_line& line, const char
     markers->worldspawn_seen = 1;
     return 1;
   }
-  if (std::string_view(line.text, line.length).substr(0, format_text.size()) == format_text) {
+  if (starts_with_format(line)) {
     write_text(writer, markers->input_is_valve ? "// Format: Quake2" : "// Format: Quake2 (Valve)");
     write_text(writer, line_end);
     return 1;

@@ -151,7 +151,7 @@ int rewind_line_reader(line_reader* reader) {
   return seek_stream(reader->file, reader->start_offset);
 }
 
-const char* line_end_text(const line_reader* reader) {
+std::string_view line_end_text(const line_reader* reader) {
   return reader->first_line_end == line_end_crlf ? "\r\n" : "\n";
 }
 
@@ -192,8 +192,8 @@ void write_bytes(line_writer* writer, const char* bytes, std::size_t size) {
   writer->used += size;
 }
 
-void write_text(line_writer* writer, const char* text) {
-  write_bytes(writer, text, std::strlen(text));
+void write_text(line_writer* writer, std::string_view text) {
+  write_bytes(writer, text.data(), text.size());
 }
 
 int flush_line_writer(line_writer* writer) {

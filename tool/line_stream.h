@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 constexpr std::size_t line_buffer_size = 1024;  // a line piece, its terminating zero included
 constexpr std::size_t max_piece_length = line_buffer_size - 1;
@@ -59,7 +60,7 @@ void hold_head(line_reader* reader);
 int rewind_line_reader(line_reader* reader);
 
 // The line end the tool writes: CR LF when the input's first line end is CR LF, else LF.
-const char* line_end_text(const line_reader* reader);
+std::string_view line_end_text(const line_reader* reader);
 
 struct line_writer {
   std::FILE* file;
@@ -79,7 +80,7 @@ inline void commit_bytes(line_writer* writer, std::size_t size) {
 }
 
 void write_bytes(line_writer* writer, const char* bytes, std::size_t size);
-void write_text(line_writer* writer, const char* text);
+void write_text(line_writer* writer, std::string_view text);
 
 // Hands the buffered bytes to the file and flushes it. Returns 0 when any write failed.
 int flush_line_writer(line_writer* writer);
