@@ -19,6 +19,25 @@ constexpr std::uint64_t every_byte(std::uint8_t byte) {
   return 0x0101010101010101u * byte;
 }
 
+// Bit 7 of each byte of the result is set when that byte of word is byte, and no other bit. The
+// byte is zero after the xor; adding 0x7f to its low bits sets its high bit unless all were zero,
+// and no carry leaves a byte.
+inline std::uint64_t bytes_equal_to(std::uint64_t word, std::uint8_t byte) {
+  constexpr std::uint64_t low_bits = every_byte(0x7f);
+  std::uint64_t x = word ^ every_byte(byte);
+  return ~(((x & low_bits) + low_bits) | x | low_bits);
+}
+
+// The same for the bytes that are white space: a blank, or tab to CR (9 to 13). Of the bytes
+// below 0x80, adding 0x77 sets the high bit from 9 on, adding 0x72 from 14 on.
+inline std::uint64_t white_bytes(std::uint64_t word) {
+  constexpr std::uint64_t low_bits = every_byte(0x7f);
+  std::uint64_t low = word & low_bits;
+  std::uint64_t control = (low + every_byte(0x80 - '\t')) & ~(low + every_byte(0x80 - '\r' - 1)) &
+                          ~word & every_byte(0x80);
+  return bytes_equal_to(word, ' ') | control;
+}
+
 // How many bytes of the word, from the first, are decimal digits: 0 to 8. A byte is no digit when,
 // taken apart from "0", its high half is set or it is 10 to 15. The addition's carries only run
 // into later bytes, which the first byte that is no digit already hides.

@@ -3,6 +3,7 @@
 // face_line.h; this is what its sources share among themselves.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -185,12 +186,24 @@ inline const char* read_plain_number(const char* p, const char* end, face_field*
   return after + 1 + decimals;
 }
 
+// The first byte from p on that bytes_found marks in its word: the padding's line feeds end the
+// search at the text's end at the latest.
+template <std::uint64_t (*bytes_found)(std::uint64_t)>
+const char* find_in_padded_text(const char* p) {
+  std::uint64_t found;
+  while ((found = bytes_found(load_word(p))) == 0) {
+    p += 8;
+  }
+  return p + std::countr_zero(found) / 8;
+}
+
+inline std::uint64_t line_feeds(std::uint64_t word) {
+  return bytes_equal_to(word, '\n');
+}
+
 // The texture name: the bytes up to the next white space, at least one.
 inline const char* read_plain_word(const char* p, face_field* field) {
-  const char* q = p;
-  while (!is_white_byte(*q)) {
-    ++q;
-  }
+  const char* q = find_in_padded_text<white_bytes>(p);
   *field = text_field(std::string_view(p, static_cast<std::size_t>(q - p)));
   return q != p ? q : nullptr;
 }
@@ -223,8 +236,7 @@ inline int read_plain_rest(const char* p, const char* end, face_field* field) {
       return 0;
     }
     ++p;
-    const void* line_feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    const char* stop = line_feed != nullptr ? static_cast<const char*>(line_feed) : end;
+    const char* stop = find_in_padded_text<line_feeds>(p);
     rest = std::string_view(p, static_cast<std::size_t>(stop - p));
   }
   *field = text_field(rest);

@@ -1,0 +1,67 @@
+#include "digit_words.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace {
+
+int is_white(int c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Every byte value at every position of a word, among random neighbours: the flag of each byte
+// depends on that byte alone, whatever its neighbours, high bytes and zeros included.
+TEST(ByteWords, FlagExactlyTheBytesOfTheirKind) {
+  std::mt19937_64 random(8);
+  for (int value = 0; value < 256; ++value) {
+    for (int position = 0; position < 8; ++position) {
+      for (int round = 0; round < 16; ++round) {
+        char bytes[8];
+        std::uint64_t noise = random();
+        std::memcpy(bytes, &noise, sizeof bytes);
+        bytes[position] = static_cast<char>(value);
+        std::uint64_t word = load_word(bytes);
+        std::uint64_t white = white_bytes(word);
+        std::uint64_t line_feeds = bytes_equal_to(word, '\n');
+        for (int i = 0; i < 8; ++i) {
+          int byte = static_cast<unsigned char>(bytes[i]);
+          SCOPED_TRACE(byte);
+          EXPECT_EQ(is_white(byte) ? 0x80u : 0u, (white >> (8 * i)) & 0xffu);
+          EXPECT_EQ(byte == '\n' ? 0x80u : 0u, (line_feeds >> (8 * i)) & 0xffu);
+        }
+      }
+    }
+  }
+}
+
+TEST(DigitWords, CountAndValueTheLeadingDigits) {
+  const struct {
+    const char* bytes;  // eight bytes
+    int digits;
+    std::uint64_t value;
+  } cases[] = {
+      {"12345678", 8, 12345678},
+      {"1234567 ", 7, 1234567},
+      {"0000064)", 7, 64},
+      {"9.5     ", 1, 9},
+      {"-1      ", 0, 0},
+      {"/:09 x  ", 0, 0},
+      {"0\xb0"
+       "12345",
+       1, 0},
+      {"80\0"
+       "12345",
+       2, 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::uint64_t word = load_word(c.bytes);
+    ASSERT_EQ(c.digits, count_leading_digits(word));
+    EXPECT_EQ(c.value, digits_value(word, c.digits));
+  }
+}
+
+}  // namespace
