@@ -20,6 +20,8 @@ enum field_kind {
   // not "-0", "064" or "0.5"): copied, not formatted. The text lies in a padded copy of the face
   // text, so that it can be copied as a whole word.
   kept_number_kind,
+  // A text read from a plain face text: copied in whole chunks, which the padding allows.
+  padded_text_kind,
 };
 
 // One "%n" or "%s" of a line template.
@@ -78,9 +80,14 @@ constexpr std::size_t valve_field_count = 22;
 static_assert(standard_template.field_count == standard_field_count);
 static_assert(valve_template.field_count == valve_field_count);
 
-// A whole literal run, and format_number's eight-byte digit stores, may reach up to max_literal
-// bytes past the line's end: the buffer has room for that beyond the longest line.
-static_assert(max_face_text + 21 * max_number_text + max_template_bytes + max_literal <=
+// A padded text is copied text_chunk bytes at a time.
+constexpr std::size_t text_chunk = 16;
+
+// A whole literal run, format_number's eight-byte digit stores and a padded text's last chunk
+// may reach up to text_chunk bytes past the line's end: the buffer has room for that beyond the
+// longest line.
+static_assert(max_literal <= text_chunk);
+static_assert(max_face_text + 21 * max_number_text + max_template_bytes + text_chunk <=
               output_buffer_size);
 
 // ---- Writing
@@ -92,7 +99,11 @@ char* write_field(char* o, const face_field& field) {
   std::memcpy(o, &layout.literal[i], max_literal);
   o += layout.literal_length[i];
   if constexpr (layout.field_is_text[i]) {
-    if (!field.text.empty()) {
+    if (field.kind == padded_text_kind) {
+      for (std::size_t done = 0; done < field.text.size(); done += text_chunk) {
+        std::memcpy(o + done, field.text.data() + done, text_chunk);
+      }
+    } else if (!field.text.empty()) {
       std::memcpy(o, field.text.data(), field.text.size());
     }
     return o + field.text.size();
@@ -132,6 +143,12 @@ std::size_t write_fields(const face_field* fields, char* out) {
 // the end without a bound check, and leave room for reading whole words. A plain text reads to
 // the same fields as the general reader gives it; any other text is left to that reader.
 constexpr std::size_t plain_padding = 32;
+static_assert(plain_padding >= text_chunk);
+
+// A text of the padded copy.
+constexpr face_field padded_text_field(std::string_view text) {
+  return {text, 0.0f, padded_text_kind};
+}
 
 inline int is_white_byte(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');  // tab, line feed, vertical tab, form feed, CR
@@ -204,7 +221,7 @@ inline std::uint64_t line_feeds(std::uint64_t word) {
 // The texture name: the bytes up to the next white space, at least one.
 inline const char* read_plain_word(const char* p, face_field* field) {
   const char* q = find_in_padded_text<white_bytes>(p);
-  *field = text_field(std::string_view(p, static_cast<std::size_t>(q - p)));
+  *field = padded_text_field(std::string_view(p, static_cast<std::size_t>(q - p)));
   return q != p ? q : nullptr;
 }
 
@@ -239,7 +256,7 @@ inline int read_plain_rest(const char* p, const char* end, face_field* field) {
     const char* stop = find_in_padded_text<line_feeds>(p);
     rest = std::string_view(p, static_cast<std::size_t>(stop - p));
   }
-  *field = text_field(rest);
+  *field = padded_text_field(rest);
   return 1;
 }
 
