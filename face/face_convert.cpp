@@ -36,9 +36,40 @@ struct padded_text {
   std::size_t size;
 };
 
-// Copies face_text into *text and reads it as a plain text of layout. Returns 0 when the text is
-// no plain text, or too long to be one.
-template <const line_template& layout>
+// Where the fields of a plain text go in the fields of the other layout. A Valve 220 line's axes
+// go to a slot after the standard fields, which nothing writes.
+constexpr std::size_t dropped_field = standard_field_count;
+constexpr std::size_t valve_to_standard[valve_field_count] = {
+    0,
+    1,
+    2,
+    3,
+    4,
+    5,
+    6,
+    7,
+    8,
+    9,  // the points and the name
+    dropped_field,
+    dropped_field,
+    dropped_field,
+    10,  // u_axis and xoff
+    dropped_field,
+    dropped_field,
+    dropped_field,
+    11,  // v_axis and yoff
+    12,
+    13,
+    14,
+    15,  // rotation, scales, trailing part
+};
+constexpr std::size_t standard_to_valve[standard_field_count] = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 17, 18, 19, 20, 21,
+};
+
+// Copies face_text into *text and reads it as a plain text of layout into fields placed so.
+// Returns 0 when the text is no plain text, or too long to be one.
+template <const line_template& layout, const std::size_t* placement>
 int read_plain_face(std::string_view face_text, padded_text* text, face_field* fields) {
   if (face_text.size() > max_face_text) {
     return 0;
@@ -46,23 +77,16 @@ int read_plain_face(std::string_view face_text, padded_text* text, face_field* f
   std::memcpy(text->bytes, face_text.data(), face_text.size());
   std::memset(text->bytes + face_text.size(), '\n', plain_padding);
   text->size = face_text.size();
-  return read_plain_fields<layout>(text->bytes, text->size, fields);
+  return read_plain_fields<layout, placement>(text->bytes, text->size, fields);
 }
 
 }  // namespace
 
 std::size_t valve_face_to_standard(std::string_view face_text, char* out) {
   padded_text text;
-  face_field valve[valve_field_count];
-  if (read_plain_face<valve_template>(face_text, &text, valve)) {
-    // The points and the name; xoff and yoff from the ends of the axes; rotation, the scales
-    // and the trailing part.
-    const face_field standard[] = {
-        valve[0], valve[1], valve[2],  valve[3],  valve[4],  valve[5],  valve[6],  valve[7],
-        valve[8], valve[9], valve[13], valve[17], valve[18], valve[19], valve[20], valve[21],
-    };
-    static_assert(sizeof standard / sizeof standard[0] == standard_field_count);
-    return write_fields<standard_template>(standard, out);
+  face_field fields[standard_field_count + 1];  // and the slot of the dropped axes
+  if (read_plain_face<valve_template, valve_to_standard>(face_text, &text, fields)) {
+    return write_fields<standard_template>(fields, out);
   }
   valve_face face;
   if (!read_valve_face(face_text, &face)) {
@@ -75,23 +99,22 @@ std::size_t valve_face_to_standard(std::string_view face_text, char* out) {
 
 std::size_t standard_face_to_valve(std::string_view face_text, char* out) {
   padded_text text;
-  face_field standard[standard_field_count];
+  face_field fields[valve_field_count];
   vector3 u;
   vector3 v;
-  if (read_plain_face<standard_template>(face_text, &text, standard)) {
-    vector3 p1{standard[0].number, standard[1].number, standard[2].number};
-    vector3 p2{standard[3].number, standard[4].number, standard[5].number};
-    vector3 p3{standard[6].number, standard[7].number, standard[8].number};
+  if (read_plain_face<standard_template, standard_to_valve>(face_text, &text, fields)) {
+    vector3 p1{fields[0].number, fields[1].number, fields[2].number};
+    vector3 p2{fields[3].number, fields[4].number, fields[5].number};
+    vector3 p3{fields[6].number, fields[7].number, fields[8].number};
     derive_texture_axes(p1, p2, p3, &u, &v);
-    const face_field valve[] = {
-        standard[0],       standard[1],       standard[2],       standard[3],  standard[4],
-        standard[5],       standard[6],       standard[7],       standard[8],  standard[9],
-        number_field(u.x), number_field(u.y), number_field(u.z), standard[10], number_field(v.x),
-        number_field(v.y), number_field(v.z), standard[11],      standard[12], standard[13],
-        standard[14],      standard[15],
-    };
-    static_assert(sizeof valve / sizeof valve[0] == valve_field_count);
-    return write_fields<valve_template>(valve, out);
+    // "[ ux uy uz xoff ] [ vx vy vz yoff ]": the fields around the offsets.
+    fields[10] = number_field(u.x);
+    fields[11] = number_field(u.y);
+    fields[12] = number_field(u.z);
+    fields[14] = number_field(v.x);
+    fields[15] = number_field(v.y);
+    fields[16] = number_field(v.z);
+    return write_fields<valve_template>(fields, out);
   }
   standard_face face;
   if (!read_standard_face(face_text, &face)) {

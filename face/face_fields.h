@@ -260,18 +260,19 @@ inline int read_plain_rest(const char* p, const char* end, face_field* field) {
   return 1;
 }
 
-template <const line_template& layout, std::size_t... i>
+template <const line_template& layout, const std::size_t* placement, std::size_t... i>
 int read_all_plain_fields(const char* p, const char* end, face_field* fields,
                           std::index_sequence<i...>) {
   // Each step stops at the first byte that is not its own, so p never passes the end.
-  return ((p = read_plain_field<layout, i>(p, end, &fields[i])) && ...) &&
-         read_plain_rest(p, end, &fields[layout.field_count - 1]);
+  return ((p = read_plain_field<layout, i>(p, end, &fields[placement[i]])) && ...) &&
+         read_plain_rest(p, end, &fields[placement[layout.field_count - 1]]);
 }
 
-// Reads a plain face text of layout, size bytes at text followed by its padding, into fields.
-// Returns 1 when the text is plain, else 0.
-template <const line_template& layout>
+// Reads a plain face text of layout, size bytes at text followed by its padding. Field i goes to
+// fields[placement[i]]: the conversions read each field where the other layout writes it. Returns
+// 1 when the text is plain, else 0.
+template <const line_template& layout, const std::size_t* placement>
 int read_plain_fields(const char* text, std::size_t size, face_field* fields) {
-  return read_all_plain_fields<layout>(text, text + size, fields,
-                                       std::make_index_sequence<layout.field_count - 1>());
+  return read_all_plain_fields<layout, placement>(
+      text, text + size, fields, std::make_index_sequence<layout.field_count - 1>());
 }
