@@ -11,25 +11,6 @@
 
 namespace {
 
-// The axes follow the face's first edge: see standard_face_to_valve.
-void derive_texture_axes(const vector3& p1, const vector3& p2, const vector3& p3, vector3* u,
-                         vector3* v) {
-  vector3 e1{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
-  vector3 e2{p3.x - p1.x, p3.y - p1.y, p3.z - p1.z};
-
-  vector3 n;
-  cross3(e1.x, e1.y, e1.z, e2.x, e2.y, e2.z, n.x, n.y, n.z);
-  normalize3(n.x, n.y, n.z);
-
-  *u = e1;
-  normalize3(u->x, u->y, u->z);
-
-  // Normalised again although n and u are unit vectors already: the product's length can miss 1
-  // in the last bit ("( 0 0 0 ) ( 64 0 32 ) ( 0 64 0 )" gives 0.99999994).
-  cross3(n.x, n.y, n.z, u->x, u->y, u->z, v->x, v->y, v->z);
-  normalize3(v->x, v->y, v->z);
-}
-
 // The face text copied, with the padding a plain reading needs after it.
 struct padded_text {
   char bytes[max_face_text + plain_padding];

@@ -90,6 +90,11 @@ static_assert(max_literal <= text_chunk);
 static_assert(max_face_text + 21 * max_number_text + max_template_bytes + text_chunk <=
               output_buffer_size);
 
+// The texture axes of the plane through p1, p2 and p3, as standard_face_to_valve states them:
+// u_axis along the first edge, v_axis at a right angle to it in the plane.
+void derive_texture_axes(const vector3& p1, const vector3& p2, const vector3& p3, vector3* u,
+                         vector3* v);
+
 // ---- Writing
 
 // Literal run i of layout, then field i. Each literal run is stored as a whole word, whose tail
