@@ -17,33 +17,16 @@ struct padded_text {
   std::size_t size;
 };
 
-// Where the fields of a plain text go in the fields of the other layout. A Valve 220 line's axes
-// go to a slot after the standard fields, which nothing writes.
-constexpr std::size_t dropped_field = standard_field_count;
+// Where the fields of a plain text go in the fields of the other layout: the points and the name
+// stay; a Valve 220 line's axes are dropped, its offsets follow the name, and so on.
+// clang-format off
 constexpr std::size_t valve_to_standard[valve_field_count] = {
-    0,
-    1,
-    2,
-    3,
-    4,
-    5,
-    6,
-    7,
-    8,
-    9,  // the points and the name
-    dropped_field,
-    dropped_field,
-    dropped_field,
-    10,  // u_axis and xoff
-    dropped_field,
-    dropped_field,
-    dropped_field,
-    11,  // v_axis and yoff
-    12,
-    13,
-    14,
-    15,  // rotation, scales, trailing part
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9,                     // the points and the name
+    dropped_field, dropped_field, dropped_field, 10,  // u_axis, xoff
+    dropped_field, dropped_field, dropped_field, 11,  // v_axis, yoff
+    12, 13, 14, 15,                                   // rotation, scales, trailing part
 };
+// clang-format on
 constexpr std::size_t standard_to_valve[standard_field_count] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 17, 18, 19, 20, 21,
 };
@@ -65,7 +48,7 @@ int read_plain_face(std::string_view face_text, padded_text* text, face_field* f
 
 std::size_t valve_face_to_standard(std::string_view face_text, char* out) {
   padded_text text;
-  face_field fields[standard_field_count + 1];  // and the slot of the dropped axes
+  face_field fields[standard_field_count];
   if (read_plain_face<valve_template, valve_to_standard>(face_text, &text, fields)) {
     return write_fields<standard_template>(fields, out);
   }

@@ -230,9 +230,31 @@ inline const char* read_plain_word(const char* p, face_field* field) {
   return q != p ? q : nullptr;
 }
 
-// Literal run i of layout at p, compared as one word, then field i. Returns the field's end, or
-// nullptr when the text is not plain there.
-template <const line_template& layout, std::size_t i>
+// A number that the reading drops: where read_plain_number would end, without its value. A run
+// of eight digits or more seems to end with its first word, where the blank that must follow is
+// then missing, and the general reader takes the text.
+inline const char* skip_plain_number(const char* p, const char* end) {
+  const char* s = p + (*p == '-');
+  int integer_digits = count_leading_digits(load_word(s));
+  const char* after = s + integer_digits;
+  int decimals = 0;
+  if (*after == '.') {
+    decimals = count_leading_digits(load_word(after + 1));
+    after += 1 + decimals;
+  }
+  if (integer_digits + decimals == 0) {
+    face_field unused;
+    return read_unusual_plain_number(p, end, &unused);  // "+1", "nan", or no number at all
+  }
+  return after;
+}
+
+// The place of a field that the reading checks and drops: the axes of a Valve 220 line.
+constexpr std::size_t dropped_field = max_fields;
+
+// Literal run i of layout at p, compared as one word, then field i, into *field unless the field
+// is dropped. Returns the field's end, or nullptr when the text is not plain there.
+template <const line_template& layout, std::size_t i, int dropped>
 const char* read_plain_field(const char* p, const char* end, face_field* field) {
   constexpr std::size_t length = layout.literal_length[i];
   static_assert(length > 0 && length < max_literal);
@@ -242,7 +264,10 @@ const char* read_plain_field(const char* p, const char* end, face_field* field) 
   }
   p += length;
   if constexpr (layout.field_is_text[i]) {
+    static_assert(!dropped);
     return read_plain_word(p, field);
+  } else if constexpr (dropped) {
+    return skip_plain_number(p, end);
   } else {
     return read_plain_number(p, end, field);
   }
@@ -269,13 +294,15 @@ template <const line_template& layout, const std::size_t* placement, std::size_t
 int read_all_plain_fields(const char* p, const char* end, face_field* fields,
                           std::index_sequence<i...>) {
   // Each step stops at the first byte that is not its own, so p never passes the end.
-  return ((p = read_plain_field<layout, i>(p, end, &fields[placement[i]])) && ...) &&
+  return ((p = read_plain_field<layout, i, placement[i] == dropped_field>(
+               p, end, placement[i] == dropped_field ? nullptr : &fields[placement[i]])) &&
+          ...) &&
          read_plain_rest(p, end, &fields[placement[layout.field_count - 1]]);
 }
 
 // Reads a plain face text of layout, size bytes at text followed by its padding. Field i goes to
-// fields[placement[i]]: the conversions read each field where the other layout writes it. Returns
-// 1 when the text is plain, else 0.
+// fields[placement[i]], or nowhere when that is dropped_field: the conversions read each field
+// where the other layout writes it. Returns 1 when the text is plain, else 0.
 template <const line_template& layout, const std::size_t* placement>
 int read_plain_fields(const char* text, std::size_t size, face_field* fields) {
   return read_all_plain_fields<layout, placement>(

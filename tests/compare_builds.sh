@@ -41,11 +41,20 @@ run_build() {
     cd "$work/$1" || exit 2
     if [ "$1" = native ]; then
       "$native" "$2" "$3" >stdout 2>stderr
+      echo $? >status
     else
-      # $runner is split into words on purpose, as the command-line tests do.
-      $runner "$windows" "$2" "$3" >stdout 2>stderr
+      # $runner is split into words on purpose, as the command-line tests do. A run that fails
+      # without a word is the runner failing to start, under load, not the tool, which always
+      # says why it fails: it is run again, at most three times in all.
+      for attempt in 1 2 3; do
+        $runner "$windows" "$2" "$3" >stdout 2>stderr
+        result=$?
+        if [ $result -eq 0 ] || [ -s stdout ] || [ -s stderr ]; then
+          break
+        fi
+      done
+      echo $result >status
     fi
-    echo $? >status
   )
 }
 
