@@ -320,6 +320,10 @@ std::size_t format_small_integer(std::int32_t value, char* text) {
   text[0] = '-';
   char* out = text + (value < 0);
   std::uint32_t magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
+  if (magnitude < 10) {
+    *out = static_cast<char>('0' + magnitude);  // the axes of most faces: 0, 1 and -1
+    return static_cast<std::size_t>(out + 1 - text);
+  }
   return static_cast<std::size_t>(write_digits(magnitude, out) - text);
 }
 
