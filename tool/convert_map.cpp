@@ -13,12 +13,14 @@ int is_white(char c) {
 }
 
 // The converted line and the tool's own line end after it; the line's indentation and its own
-// line end are not written. The line end goes where the conversion put its terminating zero.
+// line end are not written. The line end goes where the conversion put its terminating zero, as
+// a copy of two bytes, whatever its length.
 void write_face_line(std::string_view face_text, std::string_view line_end, line_writer* writer) {
-  char* out = reserve_bytes(writer, output_buffer_size + line_end.size());
+  constexpr std::size_t line_end_room = 2;
+  char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
   std::size_t length = is_valve_face(face_text) ? valve_face_to_standard(face_text, out)
                                                 : standard_face_to_valve(face_text, out);
-  std::memcpy(out + length, line_end.data(), line_end.size());
+  std::memcpy(out + length, line_end.data(), line_end_room);
   commit_bytes(writer, length + line_end.size());
 }
 

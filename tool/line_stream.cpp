@@ -151,10 +151,6 @@ int rewind_line_reader(line_reader* reader) {
   return seek_stream(reader->file, reader->start_offset);
 }
 
-std::string_view line_end_text(const line_reader* reader) {
-  return reader->first_line_end == line_end_crlf ? "\r\n" : "\n";
-}
-
 void open_line_writer(line_writer* writer, std::FILE* file, char* data, std::size_t capacity) {
   *writer = line_writer{file, data, capacity, 0, 0};
 }
@@ -171,7 +167,7 @@ void hand_over(line_writer* writer) {
 
 }  // namespace
 
-char* reserve_bytes(line_writer* writer, std::size_t size) {
+char* hand_over_for_room(line_writer* writer, std::size_t size) {
   if (writer->capacity - writer->used < size) {
     hand_over(writer);
   }

@@ -59,8 +59,11 @@ void hold_head(line_reader* reader);
 // Back to where hold_head was called. Returns 0 when the input cannot be read again.
 int rewind_line_reader(line_reader* reader);
 
-// The line end the tool writes: CR LF when the input's first line end is CR LF, else LF.
-std::string_view line_end_text(const line_reader* reader);
+// The line end the tool writes: CR LF when the input's first line end is CR LF, else LF. Two
+// bytes may be read at its start whichever it is.
+inline std::string_view line_end_text(const line_reader* reader) {
+  return reader->first_line_end == line_end_crlf ? "\r\n" : "\n";
+}
 
 struct line_writer {
   std::FILE* file;
@@ -74,7 +77,13 @@ void open_line_writer(line_writer* writer, std::FILE* file, char* data, std::siz
 
 // Returns room for size bytes at the writer's end (size at most the capacity); commit_bytes then
 // says how many of them were filled.
-char* reserve_bytes(line_writer* writer, std::size_t size);
+char* hand_over_for_room(line_writer* writer, std::size_t size);
+inline char* reserve_bytes(line_writer* writer, std::size_t size) {
+  if (writer->capacity - writer->used < size) {
+    return hand_over_for_room(writer, size);
+  }
+  return writer->data + writer->used;
+}
 inline void commit_bytes(line_writer* writer, std::size_t size) {
   writer->used += size;
 }
