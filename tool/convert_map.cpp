@@ -14,12 +14,14 @@ int is_white(char c) {
 
 // The converted line and the tool's own line end after it; the line's indentation and its own
 // line end are not written. The line end goes where the conversion put its terminating zero, as
-// a copy of two bytes, whatever its length.
-void write_face_line(std::string_view face_text, std::string_view line_end, line_writer* writer) {
+// a copy of two bytes, whatever its length. is_valve_face of the face text is the line's "[",
+// which the reader found: all the line holds before its face text is white space.
+void write_face_line(const map_line& line, std::string_view face_text, std::string_view line_end,
+                     line_writer* writer) {
   constexpr std::size_t line_end_room = 2;
   char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
-  std::size_t length = is_valve_face(face_text) ? valve_face_to_standard(face_text, out)
-                                                : standard_face_to_valve(face_text, out);
+  std::size_t length = line.holds_bracket ? valve_face_to_standard(face_text, out)
+                                          : standard_face_to_valve(face_text, out);
   std::memcpy(out + length, line_end.data(), line_end_room);
   commit_bytes(writer, length + line_end.size());
 }
@@ -104,7 +106,7 @@ pass_status convert_map_lines(map_input* input, std::FILE* output) {
     }
     std::string_view face_text = find_face_text(line);
     if (!face_text.empty()) {
-      write_face_line(face_text, line_end, &writer);
+      write_face_line(line, face_text, line_end, &writer);
       continue;
     }
     write_bytes(&writer, line.text, line.length + line.line_end_length);

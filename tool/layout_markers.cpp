@@ -19,10 +19,10 @@ int contains_key(std::string_view quoted, std::string_view key) {
 
 // The line from its first quote on, or empty when it has none.
 std::string_view from_first_quote(const map_line& line) {
-  const void* quote = std::memchr(line.text, '"', line.length);
-  if (quote == nullptr) {
+  if (!line.holds_quote) {
     return {};
   }
+  const void* quote = std::memchr(line.text, '"', line.length);
   const char* begin = static_cast<const char*>(quote);
   return std::string_view(begin, static_cast<std::size_t>(line.text + line.length - begin));
 }
@@ -45,7 +45,7 @@ int detect_valve_format(line_reader* reader) {
     }
     std::string_view face_text = find_face_text(line);
     if (!face_text.empty()) {
-      input_is_valve = is_valve_face(face_text);
+      input_is_valve = line.holds_bracket;  // is_valve_face(face_text): "[" in the line
       break;
     }
   }

@@ -1,8 +1,13 @@
 // Line reading over large buffered reads, and buffered writing.
 #include "line_stream.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "file_system.h"
 
@@ -50,6 +55,65 @@ void fill(line_reader* reader, std::size_t want) {
   }
 }
 
+// What next_line looks for in the bytes ahead: the first line feed, and whether a quote or a "["
+// stands before it.
+struct window_scan {
+  const char* line_feed;  // null when the window holds none
+  int holds_quote;
+  int holds_bracket;
+};
+
+void scan_bytes(const char* p, const char* stop, window_scan* scan) {
+  for (; p < stop; ++p) {
+    if (*p == '\n') {
+      scan->line_feed = p;
+      return;
+    }
+    scan->holds_quote |= *p == '"';
+    scan->holds_bracket |= *p == '[';
+  }
+}
+
+// One pass over the window for all three bytes. With SSE2, sixteen bytes at a time: the quotes
+// and brackets of the blocks before the line feed are gathered, and those of its own block
+// counted up to it. The last bytes, fewer than sixteen, go one at a time, as everything does
+// without SSE2.
+window_scan scan_window(const char* start, std::size_t window) {
+  window_scan scan{nullptr, 0, 0};
+  const char* p = start;
+  const char* stop = start + window;
+#if defined(__SSE2__)
+  constexpr std::ptrdiff_t block = 16;
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i brackets = _mm_set1_epi8('[');
+  __m128i quotes_seen = _mm_setzero_si128();
+  __m128i brackets_seen = _mm_setzero_si128();
+  for (; stop - p >= block; p += block) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i quote_bytes = _mm_cmpeq_epi8(bytes, quotes);
+    __m128i bracket_bytes = _mm_cmpeq_epi8(bytes, brackets);
+    unsigned line_feed_bits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feeds)));
+    if (line_feed_bits != 0) {
+      unsigned before = (line_feed_bits & (0u - line_feed_bits)) - 1;  // bits below the first
+      scan.holds_quote = _mm_movemask_epi8(quotes_seen) != 0 ||
+                         (static_cast<unsigned>(_mm_movemask_epi8(quote_bytes)) & before) != 0;
+      scan.holds_bracket = _mm_movemask_epi8(brackets_seen) != 0 ||
+                           (static_cast<unsigned>(_mm_movemask_epi8(bracket_bytes)) & before) != 0;
+      scan.line_feed = p + std::countr_zero(line_feed_bits);
+      return scan;
+    }
+    quotes_seen = _mm_or_si128(quotes_seen, quote_bytes);
+    brackets_seen = _mm_or_si128(brackets_seen, bracket_bytes);
+  }
+  scan.holds_quote = _mm_movemask_epi8(quotes_seen) != 0;
+  scan.holds_bracket = _mm_movemask_epi8(brackets_seen) != 0;
+#endif
+  scan_bytes(p, stop, &scan);
+  return scan;
+}
+
 void note_line_end(line_reader* reader, int crlf) {
   if (reader->first_line_end == line_end_unknown) {
     reader->first_line_end = crlf ? line_end_crlf : line_end_lf;
@@ -85,8 +149,9 @@ int next_line(line_reader* reader, map_line* line) {
   const char* start = reader->data + reader->begin;
   // A LF at index 1023 ends a piece only with a CR before it, which is part of the line end.
   std::size_t window = unread < line_buffer_size ? unread : line_buffer_size;
-  const char* line_feed = static_cast<const char*>(std::memchr(start, '\n', window));
-  *line = map_line{start, 0, 0, 0};
+  window_scan scan = scan_window(start, window);
+  const char* line_feed = scan.line_feed;
+  *line = map_line{start, 0, 0, 0, scan.holds_quote, scan.holds_bracket};
   if (line_feed != nullptr) {
     std::size_t length = static_cast<std::size_t>(line_feed - start);
     int crlf = length > 0 && line_feed[-1] == '\r';

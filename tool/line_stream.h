@@ -37,6 +37,10 @@ struct map_line {
   std::size_t length;
   std::size_t line_end_length;  // 2 for CR LF, 1 for LF, 0 for a last line without one
   int fits;  // 0: longer than a line piece; pass_long_line takes it, text is not set
+  // Found as the line is read, for the pass: a quote, with which both marker keys begin, and a
+  // "[", which makes a face line a Valve 220 one, stand in the line.
+  int holds_quote;
+  int holds_bracket;
 };
 
 // Sets up a reader at the file's current position. Returns 0 when its buffer cannot be had.
