@@ -33,7 +33,7 @@ constexpr std::size_t standard_to_valve[standard_field_count] = {
 
 // Copies face_text into *text and reads it as a plain text of layout into fields placed so.
 // Returns 0 when the text is no plain text, or too long to be one.
-template <const line_template& layout, const std::size_t* placement>
+template <const line_template& layout, const std::size_t* placement, int valued>
 int read_plain_face(std::string_view face_text, padded_text* text, face_field* fields) {
   if (face_text.size() > max_face_text) {
     return 0;
@@ -41,7 +41,7 @@ int read_plain_face(std::string_view face_text, padded_text* text, face_field* f
   std::memcpy(text->bytes, face_text.data(), face_text.size());
   std::memset(text->bytes + face_text.size(), '\n', plain_padding);
   text->size = face_text.size();
-  return read_plain_fields<layout, placement>(text->bytes, text->size, fields);
+  return read_plain_fields<layout, placement, valued>(text->bytes, text->size, fields);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ int read_plain_face(std::string_view face_text, padded_text* text, face_field* f
 std::size_t valve_face_to_standard(std::string_view face_text, char* out) {
   padded_text text;
   face_field fields[standard_field_count];
-  if (read_plain_face<valve_template, valve_to_standard>(face_text, &text, fields)) {
+  if (read_plain_face<valve_template, valve_to_standard, 0>(face_text, &text, fields)) {
     return write_fields<standard_template>(fields, out);
   }
   valve_face face;
@@ -66,7 +66,7 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out) {
   face_field fields[valve_field_count];
   vector3 u;
   vector3 v;
-  if (read_plain_face<standard_template, standard_to_valve>(face_text, &text, fields)) {
+  if (read_plain_face<standard_template, standard_to_valve, 1>(face_text, &text, fields)) {
     vector3 p1{fields[0].number, fields[1].number, fields[2].number};
     vector3 p2{fields[3].number, fields[4].number, fields[5].number};
     vector3 p3{fields[6].number, fields[7].number, fields[8].number};

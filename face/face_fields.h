@@ -223,6 +223,24 @@ inline std::uint64_t line_feeds(std::uint64_t word) {
   return bytes_equal_to(word, '\n');
 }
 
+// read_plain_number for a number whose value is needed only when it is not kept, since a kept
+// number is written as its text: the points and offsets of a Valve 220 line.
+inline const char* read_plain_number_unless_kept(const char* p, const char* end,
+                                                 face_field* field) {
+  int negative = *p == '-';
+  const char* s = p + negative;
+  int digits = count_leading_digits(load_word(s));
+  const char* after = s + digits;
+  // Decimals, numbers beyond a word, and whole numbers written anew ("064", "-0").
+  int zero_leads = *s == '0';
+  if ((*after == '.') | (digits == 0) | (digits == 8) | (zero_leads & ((digits > 1) | negative))) {
+    return read_plain_number(p, end, field);
+  }
+  field->text = std::string_view(p, static_cast<std::size_t>(after - p));
+  field->kind = kept_number_kind;
+  return after;
+}
+
 // The texture name: the bytes up to the next white space, at least one.
 inline const char* read_plain_word(const char* p, face_field* field) {
   const char* q = find_in_padded_text<white_bytes>(p);
@@ -254,7 +272,7 @@ constexpr std::size_t dropped_field = max_fields;
 
 // Literal run i of layout at p, compared as one word, then field i, into *field unless the field
 // is dropped. Returns the field's end, or nullptr when the text is not plain there.
-template <const line_template& layout, std::size_t i, int dropped>
+template <const line_template& layout, std::size_t i, int dropped, int valued>
 const char* read_plain_field(const char* p, const char* end, face_field* field) {
   constexpr std::size_t length = layout.literal_length[i];
   static_assert(length > 0 && length < max_literal);
@@ -268,8 +286,10 @@ const char* read_plain_field(const char* p, const char* end, face_field* field) 
     return read_plain_word(p, field);
   } else if constexpr (dropped) {
     return skip_plain_number(p, end);
-  } else {
+  } else if constexpr (valued) {
     return read_plain_number(p, end, field);
+  } else {
+    return read_plain_number_unless_kept(p, end, field);
   }
 }
 
@@ -290,11 +310,11 @@ inline int read_plain_rest(const char* p, const char* end, face_field* field) {
   return 1;
 }
 
-template <const line_template& layout, const std::size_t* placement, std::size_t... i>
+template <const line_template& layout, const std::size_t* placement, int valued, std::size_t... i>
 int read_all_plain_fields(const char* p, const char* end, face_field* fields,
                           std::index_sequence<i...>) {
   // Each step stops at the first byte that is not its own, so p never passes the end.
-  return ((p = read_plain_field<layout, i, placement[i] == dropped_field>(
+  return ((p = read_plain_field<layout, i, placement[i] == dropped_field, valued>(
                p, end, placement[i] == dropped_field ? nullptr : &fields[placement[i]])) &&
           ...) &&
          read_plain_rest(p, end, &fields[placement[layout.field_count - 1]]);
@@ -302,9 +322,10 @@ int read_all_plain_fields(const char* p, const char* end, face_field* fields,
 
 // Reads a plain face text of layout, size bytes at text followed by its padding. Field i goes to
 // fields[placement[i]], or nowhere when that is dropped_field: the conversions read each field
-// where the other layout writes it. Returns 1 when the text is plain, else 0.
-template <const line_template& layout, const std::size_t* placement>
+// where the other layout writes it. A kept number's value is set only when valued is 1: the
+// conversion that derives axes needs the points'. Returns 1 when the text is plain, else 0.
+template <const line_template& layout, const std::size_t* placement, int valued>
 int read_plain_fields(const char* text, std::size_t size, face_field* fields) {
-  return read_all_plain_fields<layout, placement>(
+  return read_all_plain_fields<layout, placement, valued>(
       text, text + size, fields, std::make_index_sequence<layout.field_count - 1>());
 }
