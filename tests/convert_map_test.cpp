@@ -156,6 +156,84 @@ TEST(ConvertMapStream, WritesTheInputsLineEnds) {
             convert_bytes(long_line + "\r\n" + standard_face_line + "\n"));
 }
 
+// The whole pass in memory with the given threads: no workers converts line by line.
+std::string convert_with(const std::string& map, pass_threads threads) {
+  std::FILE* input = fmemopen(const_cast<char*>(map.data()), map.size(), "rb");
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* output = open_memstream(&data, &size);
+  map_input head;
+  EXPECT_EQ(pass_completed, begin_map_input(&head, input));
+  EXPECT_EQ(pass_completed, convert_map_lines_with(&head, output, threads));
+  end_map_input(&head);
+  std::fclose(input);
+  std::fclose(output);
+  std::string result(data, size);
+  std::free(data);
+  return result;
+}
+
+// After the first worldspawn line the rest goes to worker threads in blocks cut after a line
+// feed. With blocks of a few lines, every kind of line meets a block's end: long lines that span
+// blocks, CR LF, markers after the worldspawn line, lines of a piece's limits, a last line
+// without a line end, a face line that grows far beyond its block.
+TEST(ConvertMapLines, ConvertsInBlocksAsLineByLine) {
+  for (const char* line_end : {"\n", "\r\n"}) {
+    std::string map =
+        std::string("// Format: Quake2") + line_end + "{" + line_end + worldspawn + line_end;
+    for (int i = 0; i < 400; ++i) {
+      std::string padding(static_cast<std::size_t>(i * 37 % 1100), ' ');
+      switch (i % 9) {
+        case 0:
+          map += standard_face_line + padding;
+          break;
+        case 1:
+          map += valve_face_line + padding;
+          break;
+        case 2:
+          map += "\"mapversion\" \"220\"";
+          break;
+        case 3:
+          map += "// Format: Quake2 (Valve)";
+          break;
+        case 4:
+          map += std::string(static_cast<std::size_t>(1000 + i * 53 % 9000), 'x');
+          break;
+        case 5:
+          map += worldspawn;
+          break;
+        case 6:
+          map += "( 1e38 -1e38 1e38 ) ( 2e37 3e36 -1e38 ) ( 0 1e30 0 ) t 1e38 1e38 0 1 1";
+          break;
+        case 7:
+          map += "\t( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex\t0 0 0 1 1";
+          break;
+        default:
+          map += "}";
+          break;
+      }
+      map += line_end;
+    }
+    for (int i = 0; i < 100; ++i) {  // a block whose conversion outgrows its output room
+      map += "( 1e38 -1e38 1e38 ) ( 2e37 3e36 -1e38 ) ( 0 1e30 0 ) t 1e38 1e38 0 1 1";
+      map += line_end;
+    }
+    map += standard_face_line;  // the last line, without a line end
+    for (const char* head :
+         {"", "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1\n"}) {
+      SCOPED_TRACE(std::string(line_end == std::string("\n") ? "LF" : "CR LF") +
+                   (*head != '\0' ? ", Valve 220" : ", standard"));
+      std::string input = head + map;
+      std::string expected = convert_with(input, pass_threads{0, default_batch_size});
+      for (pass_threads threads : {pass_threads{1, 2048}, pass_threads{3, 2048},
+                                   pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
+        EXPECT_EQ(expected, convert_with(input, threads))
+            << threads.workers << " workers, blocks of " << threads.batch_size;
+      }
+    }
+  }
+}
+
 TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {
   TempDir dir;
   fs::path output = dir.path() / "out.map";

@@ -5,25 +5,12 @@
 
 #include "face_line.h"
 #include "file_system.h"
+#include "line_batches.h"
 
 namespace {
 
 int is_white(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The converted line and the tool's own line end after it; the line's indentation and its own
-// line end are not written. The line end goes where the conversion put its terminating zero, as
-// a copy of two bytes, whatever its length. is_valve_face of the face text is the line's "[",
-// which the reader found: all the line holds before its face text is white space.
-void write_face_line(const map_line& line, std::string_view face_text, std::string_view line_end,
-                     line_writer* writer) {
-  constexpr std::size_t line_end_room = 2;
-  char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
-  std::size_t length = line.holds_bracket ? valve_face_to_standard(face_text, out)
-                                          : standard_face_to_valve(face_text, out);
-  std::memcpy(out + length, line_end.data(), line_end_room);
-  commit_bytes(writer, length + line_end.size());
 }
 
 // Reports a failure before the output is open: one line on stderr. Returns 0.
@@ -61,6 +48,48 @@ pass_status input_status(const line_reader& reader) {
 
 }  // namespace
 
+void convert_lines(line_reader* reader, layout_markers* markers, line_writer* writer,
+                   line_run run) {
+  // The most a line of a piece can become: a face line's conversion and line end, or a line with
+  // the key and line ends the worldspawn rule writes after it.
+  constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
+  map_line line;
+  while ((run != while_room || writer->capacity - writer->used >= line_room) &&
+         next_line(reader, &line)) {
+    if (!line.fits) {
+      if (run == while_room && writer->capacity - writer->used < reader->end - reader->begin) {
+        return;  // a long line, left where it starts: perhaps too long for the room
+      }
+      pass_long_line(reader, writer);
+      continue;
+    }
+    std::string_view line_end = line_end_text(reader);
+    if (!apply_marker_rules(markers, line, line_end, writer)) {
+      std::string_view face_text = find_face_text(line);
+      if (!face_text.empty()) {
+        write_face_line(face_text, line.holds_bracket, line_end, writer);
+      } else {
+        write_bytes(writer, line.text, line.length + line.line_end_length);
+      }
+    }
+    if (run == until_markers_settle && markers->worldspawn_seen) {
+      return;
+    }
+  }
+}
+
+void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
+                     line_writer* writer) {
+  // The line end goes where the conversion put its terminating zero, as a copy of two bytes,
+  // whatever its length.
+  constexpr std::size_t line_end_room = 2;
+  char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
+  std::size_t length =
+      is_valve ? valve_face_to_standard(face_text, out) : standard_face_to_valve(face_text, out);
+  std::memcpy(out + length, line_end.data(), line_end_room);
+  commit_bytes(writer, length + line_end.size());
+}
+
 int is_valve_face(std::string_view face_text) {
   return std::memchr(face_text.data(), '[', face_text.size()) != nullptr;
 }
@@ -89,27 +118,25 @@ void end_map_input(map_input* input) {
 }
 
 pass_status convert_map_lines(map_input* input, std::FILE* output) {
+  // The pass's own thread reads, applies the marker rules and writes; the others convert.
+  std::size_t workers = static_cast<std::size_t>(processor_count() - 1);
+  return convert_map_lines_with(input, output, pass_threads{workers, default_batch_size});
+}
+
+pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads) {
   char output_data[stream_buffer_size];
   line_writer writer;
   open_line_writer(&writer, output, output_data, sizeof output_data);
   line_reader* reader = &input->reader;
   layout_markers markers{input->input_is_valve, 0, 0};
-  map_line line;
-  while (next_line(reader, &line)) {
-    if (!line.fits) {
-      pass_long_line(reader, &writer);
-      continue;
-    }
-    std::string_view line_end = line_end_text(reader);
-    if (apply_marker_rules(&markers, line, line_end, &writer)) {
-      continue;
-    }
-    std::string_view face_text = find_face_text(line);
-    if (!face_text.empty()) {
-      write_face_line(line, face_text, line_end, &writer);
-      continue;
-    }
-    write_bytes(&writer, line.text, line.length + line.line_end_length);
+  batch_pass batches;
+  if (open_batch_pass(&batches, threads.workers, threads.batch_size)) {
+    // Up to the first worldspawn line here; from there the markers stay as they are, and the
+    // rest goes to the workers.
+    convert_lines(reader, &markers, &writer, until_markers_settle);
+    convert_rest_in_batches(&batches, reader, markers, &writer);
+  } else {
+    convert_lines(reader, &markers, &writer, to_the_end);
   }
   int written = flush_line_writer(&writer);
   pass_status status = input_status(*reader);

@@ -39,6 +39,21 @@ pass_status begin_map_input(map_input* input, std::FILE* file);
 pass_status convert_map_lines(map_input* input, std::FILE* output);
 void end_map_input(map_input* input);
 
+// How convert_map_lines shares its work: the face lines go to worker threads in batches of
+// batch_size bytes, or, with no workers, are converted line by line. The output is the same.
+// convert_map_lines takes one worker per processor but the pass's own, up to three.
+struct pass_threads {
+  std::size_t workers;
+  std::size_t batch_size;
+};
+constexpr std::size_t default_batch_size = 32 * 1024;
+pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads);
+
+// Writes the conversion of a face text and line_end after it: valve_face_to_standard when
+// is_valve (is_valve_face of the text), else standard_face_to_valve.
+void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
+                     line_writer* writer);
+
 // 1 when the face text holds a "[" anywhere: a face line in the Valve 220 layout.
 int is_valve_face(std::string_view face_text);
 
@@ -61,3 +76,9 @@ struct layout_markers {
 // Returns 1 when a rule took the line and wrote what replaces it (perhaps nothing), else 0.
 int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
                        line_writer* writer);
+
+// The pass's loop: converts the lines of reader into writer, to the end of the input, or until
+// the first worldspawn line has been through the marker rules, or while a writer without a file
+// has room for the next line (the reader is then left at that line).
+enum line_run { to_the_end, until_markers_settle, while_room };
+void convert_lines(line_reader* reader, layout_markers* markers, line_writer* writer, line_run run);

@@ -1,6 +1,7 @@
 // What the tool needs of its platform, the same on every platform: opening a map file by its path
 // as given on the command line (UTF-8 on Windows), telling whether two names are one file, the
-// position of a stream, and writing the console texts, which hold paths.
+// position of a stream, writing the console texts, which hold paths, and threads, which convert
+// face lines while the pass reads and writes.
 #pragma once
 
 #include <cstdio>
@@ -25,6 +26,26 @@ int seek_stream(std::FILE* file, long long offset);
 // redirected stream gets the bytes, each line feed as CR LF on Windows (the C runtime's text
 // mode). A failed write is not reported: the console is the tool's only channel.
 void write_console_text(std::FILE* stream, const char* text);
+
+// The processors the tool may run on, at least 1.
+int processor_count();
+
+// A thread that runs task(context) and returns; start_thread gives null when the platform gives
+// no thread, and join_thread waits for the task to return and frees what start_thread took.
+struct task_thread;
+task_thread* start_thread(void (*task)(void* context), void* context);
+void join_thread(task_thread* thread);
+
+// A lock, with one signal that wakes every thread waiting under it. create_lock gives null when
+// none can be had. wait_for_signal, called with the lock held, lets it go until a signal, then
+// holds it again; it may also return without one, so a waiter checks what it waits for in a loop.
+struct thread_lock;
+thread_lock* create_lock();
+void destroy_lock(thread_lock* lock);
+void acquire_lock(thread_lock* lock);
+void release_lock(thread_lock* lock);
+void wait_for_signal(thread_lock* lock);
+void signal_waiters(thread_lock* lock);
 
 #ifdef _WIN32
 // The command line that wmain receives in UTF-16, as UTF-8 in one block allocated once for the

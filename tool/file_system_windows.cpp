@@ -125,6 +125,84 @@ void write_console_text(std::FILE* stream, const char* text) {
   }
 }
 
+int processor_count() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  return system.dwNumberOfProcessors > 1 ? static_cast<int>(system.dwNumberOfProcessors) : 1;
+}
+
+struct task_thread {
+  HANDLE handle;
+  void (*task)(void* context);
+  void* context;
+};
+
+namespace {
+
+DWORD WINAPI run_task(LPVOID argument) {
+  task_thread* thread = static_cast<task_thread*>(argument);
+  thread->task(thread->context);
+  return 0;
+}
+
+}  // namespace
+
+task_thread* start_thread(void (*task)(void* context), void* context) {
+  task_thread* thread = static_cast<task_thread*>(std::malloc(sizeof(task_thread)));
+  if (thread == nullptr) {
+    return nullptr;
+  }
+  thread->task = task;
+  thread->context = context;
+  thread->handle = CreateThread(nullptr, 0, run_task, thread, 0, nullptr);
+  if (thread->handle == nullptr) {
+    std::free(thread);
+    return nullptr;
+  }
+  return thread;
+}
+
+void join_thread(task_thread* thread) {
+  (void)WaitForSingleObject(thread->handle, INFINITE);
+  (void)CloseHandle(thread->handle);
+  std::free(thread);
+}
+
+struct thread_lock {
+  SRWLOCK lock;
+  CONDITION_VARIABLE signal;
+};
+
+thread_lock* create_lock() {
+  thread_lock* lock = static_cast<thread_lock*>(std::malloc(sizeof(thread_lock)));
+  if (lock == nullptr) {
+    return nullptr;
+  }
+  InitializeSRWLock(&lock->lock);
+  InitializeConditionVariable(&lock->signal);
+  return lock;
+}
+
+void destroy_lock(thread_lock* lock) {
+  std::free(lock);  // neither needs releasing
+}
+
+void acquire_lock(thread_lock* lock) {
+  AcquireSRWLockExclusive(&lock->lock);
+}
+
+void release_lock(thread_lock* lock) {
+  ReleaseSRWLockExclusive(&lock->lock);
+}
+
+void wait_for_signal(thread_lock* lock) {
+  (void)SleepConditionVariableSRW(&lock->signal, &lock->lock, INFINITE, 0);
+}
+
+void signal_waiters(thread_lock* lock) {
+  WakeAllConditionVariable(&lock->signal);
+}
+
 char** utf8_arguments(int argc, wchar_t** argv) {
   std::size_t pointer_bytes = (static_cast<std::size_t>(argc) + 1) * sizeof(char*);
   std::size_t text_bytes = 0;

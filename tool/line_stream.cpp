@@ -135,6 +135,17 @@ int open_line_reader(line_reader* reader, std::FILE* file) {
   return 1;
 }
 
+void open_memory_reader(line_reader* reader, char* data, std::size_t size,
+                        line_end_style line_end) {
+  *reader = line_reader{};
+  reader->data = data;
+  reader->capacity = size;
+  reader->end = size;
+  reader->at_end = 1;
+  reader->start_offset = -1;
+  reader->first_line_end = line_end;
+}
+
 void close_line_reader(line_reader* reader) {
   std::free(reader->data);
   reader->data = nullptr;

@@ -1,0 +1,240 @@
+// Blocks of whole lines, converted on worker threads and written in order.
+#include "line_batches.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "face_line.h"
+#include "file_system.h"
+
+namespace {
+
+// Converts the lines of batch from offset from on into writer; a writer without a file, the
+// batch's own output, stops before a line it may have no room for. Returns where it stopped.
+std::size_t convert_block(const batch_pass& pass, line_batch* batch, std::size_t from,
+                          line_writer* writer) {
+  line_reader reader;
+  open_memory_reader(&reader, batch->input, batch->input_size, pass.line_end);
+  reader.begin = from;
+  layout_markers markers = pass.markers;
+  convert_lines(&reader, &markers, writer, writer->file == nullptr ? while_room : to_the_end);
+  return reader.begin;
+}
+
+// The oldest block handed over and not yet taken by a worker, or null.
+line_batch* next_ready_batch(batch_pass* pass) {
+  for (unsigned long long number = pass->written; number < pass->filled; ++number) {
+    line_batch* batch = &pass->batches[number % pass->batch_count];
+    if (batch->state == batch_ready) {
+      return batch;
+    }
+  }
+  return nullptr;
+}
+
+// A worker: converts each block handed over, until the pass closes.
+void convert_batches(void* context) {
+  batch_pass* pass = static_cast<batch_pass*>(context);
+  acquire_lock(pass->lock);
+  for (;;) {
+    line_batch* batch = next_ready_batch(pass);
+    if (batch == nullptr) {
+      if (pass->closing) {
+        break;
+      }
+      wait_for_signal(pass->lock);
+      continue;
+    }
+    batch->state = batch_converting;
+    release_lock(pass->lock);
+    batch->output.used = 0;
+    batch->converted = convert_block(*pass, batch, 0, &batch->output);
+    acquire_lock(pass->lock);
+    batch->state = batch_converted;
+    signal_waiters(pass->lock);
+  }
+  release_lock(pass->lock);
+}
+
+void hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
+  batch->input_size = size;
+  acquire_lock(pass->lock);
+  batch->state = batch_ready;
+  ++pass->filled;
+  signal_waiters(pass->lock);
+  release_lock(pass->lock);
+}
+
+// Waits until the oldest block handed over is converted and writes it, with the lines its worker
+// had no room for.
+void write_oldest_batch(batch_pass* pass, line_writer* output) {
+  line_batch* batch = &pass->batches[pass->written % pass->batch_count];
+  acquire_lock(pass->lock);
+  while (batch->state != batch_converted) {
+    wait_for_signal(pass->lock);
+  }
+  release_lock(pass->lock);
+  write_bytes(output, batch->output.data, batch->output.used);
+  if (batch->converted < batch->input_size) {
+    (void)convert_block(*pass, batch, batch->converted, output);
+  }
+  acquire_lock(pass->lock);
+  batch->state = batch_free;
+  ++pass->written;  // the workers look at the blocks from the oldest unwritten one on
+  release_lock(pass->lock);
+}
+
+void write_all_batches(batch_pass* pass, line_writer* output) {
+  while (pass->written < pass->filled) {
+    write_oldest_batch(pass, output);
+  }
+}
+
+// The block for the next input, free once the oldest is written when all are in use.
+line_batch* free_batch(batch_pass* pass, line_writer* output) {
+  if (pass->filled - pass->written == pass->batch_count) {
+    write_oldest_batch(pass, output);
+  }
+  return &pass->batches[pass->filled % pass->batch_count];
+}
+
+// Up to capacity input bytes into bytes: what the reader holds, then the file. Returns how many.
+std::size_t read_input(line_reader* reader, char* bytes, std::size_t capacity) {
+  std::size_t held = reader->end - reader->begin;
+  std::size_t size = held < capacity ? held : capacity;
+  std::memcpy(bytes, reader->data + reader->begin, size);
+  reader->begin += size;
+  while (size < capacity && !reader->at_end) {
+    std::size_t got = std::fread(bytes + size, 1, capacity - size, reader->file);
+    size += got;
+    if (got == 0) {
+      reader->at_end = 1;
+      reader->failed = std::ferror(reader->file) != 0;
+    }
+  }
+  return size;
+}
+
+int input_ended(const line_reader& reader) {
+  return reader.at_end && reader.begin == reader.end;
+}
+
+// A block without a line feed: a line longer than a block, which is copied whole, after every
+// block before it. Its bytes after its line feed are carried to the next block.
+void pass_long_line_through(batch_pass* pass, line_reader* reader, char* bytes, std::size_t size,
+                            line_writer* output) {
+  write_all_batches(pass, output);
+  for (;;) {
+    const char* line_feed = static_cast<const char*>(std::memchr(bytes, '\n', size));
+    if (line_feed != nullptr) {
+      std::size_t line_size = static_cast<std::size_t>(line_feed - bytes) + 1;
+      write_bytes(output, bytes, line_size);
+      pass->carry_size = size - line_size;
+      std::memcpy(pass->carry, bytes + line_size, pass->carry_size);
+      return;
+    }
+    write_bytes(output, bytes, size);
+    size = read_input(reader, bytes, pass->batch_size);
+    if (size == 0) {
+      pass->carry_size = 0;
+      return;
+    }
+  }
+}
+
+void stop_workers(batch_pass* pass) {
+  acquire_lock(pass->lock);
+  pass->closing = 1;
+  signal_waiters(pass->lock);
+  release_lock(pass->lock);
+  for (std::size_t i = 0; i < pass->worker_count; ++i) {
+    join_thread(pass->workers[i]);
+  }
+}
+
+}  // namespace
+
+int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batch_size) {
+  *pass = batch_pass{};
+  if (worker_count == 0) {
+    return 0;
+  }
+  if (batch_size < 2 * line_buffer_size) {
+    batch_size = 2 * line_buffer_size;  // a block always holds a line of a piece whole
+  }
+  if (worker_count > max_batch_workers) {
+    worker_count = max_batch_workers;
+  }
+  // Twice the input and a line's room hold the conversion of all but rare blocks: a face line
+  // seldom grows by half, and a converted line takes at most output_buffer_size and a line end.
+  std::size_t output_size = 2 * batch_size + 2 * output_buffer_size;
+  pass->batch_count = 2 * worker_count;
+  pass->batch_size = batch_size;
+  std::size_t batch_bytes = batch_size + output_size;
+  pass->memory = static_cast<char*>(std::malloc(pass->batch_count * batch_bytes + batch_size));
+  pass->lock = pass->memory != nullptr ? create_lock() : nullptr;
+  if (pass->lock == nullptr) {
+    std::free(pass->memory);
+    *pass = batch_pass{};
+    return 0;
+  }
+  for (std::size_t i = 0; i < pass->batch_count; ++i) {
+    line_batch* batch = &pass->batches[i];
+    batch->input = pass->memory + i * batch_bytes;
+    open_line_writer(&batch->output, nullptr, batch->input + batch_size, output_size);
+    batch->state = batch_free;
+  }
+  pass->carry = pass->memory + pass->batch_count * batch_bytes;
+  for (std::size_t i = 0; i < worker_count; ++i) {
+    task_thread* worker = start_thread(convert_batches, pass);
+    if (worker == nullptr) {
+      break;
+    }
+    pass->workers[pass->worker_count++] = worker;
+  }
+  if (pass->worker_count == 0) {
+    close_batch_pass(pass);
+    return 0;
+  }
+  return 1;
+}
+
+void convert_rest_in_batches(batch_pass* pass, line_reader* reader, const layout_markers& markers,
+                             line_writer* output) {
+  pass->markers = markers;
+  pass->line_end = reader->first_line_end;
+  for (;;) {
+    line_batch* batch = free_batch(pass, output);
+    std::memcpy(batch->input, pass->carry, pass->carry_size);
+    std::size_t size = pass->carry_size;
+    size += read_input(reader, batch->input + size, pass->batch_size - size);
+    if (size == 0) {
+      break;
+    }
+    // Cut after the last line feed; the input's last line goes whole.
+    std::size_t cut = size;
+    if (!input_ended(*reader)) {
+      while (cut > 0 && batch->input[cut - 1] != '\n') {
+        --cut;
+      }
+      if (cut == 0) {
+        pass_long_line_through(pass, reader, batch->input, size, output);
+        continue;
+      }
+    }
+    pass->carry_size = size - cut;
+    std::memcpy(pass->carry, batch->input + cut, pass->carry_size);
+    hand_over(pass, batch, cut);
+  }
+  write_all_batches(pass, output);
+  stop_workers(pass);
+  close_batch_pass(pass);
+}
+
+void close_batch_pass(batch_pass* pass) {
+  if (pass->lock != nullptr) {
+    destroy_lock(pass->lock);
+  }
+  std::free(pass->memory);
+  *pass = batch_pass{};
+}

@@ -1,0 +1,62 @@
+// The rest of a map converted on worker threads, a block of whole lines at a time.
+//
+// Once the first worldspawn line has been through the marker rules, what the pass does to a line
+// no longer depends on the lines before it: the rules' state stays as it is. From there the pass
+// reads the input in blocks cut after a line feed and hands them to workers, which run the same
+// rules and conversions on their block into an output block of their own; the pass writes the
+// output blocks in the order of the input blocks. So the output holds the same bytes as a
+// conversion line by line, while memory stays fixed: a few blocks of fixed size, used in turn.
+#pragma once
+
+#include <cstddef>
+
+#include "convert_map.h"
+#include "line_stream.h"
+
+struct task_thread;
+struct thread_lock;
+
+constexpr std::size_t max_batch_workers = 3;
+constexpr std::size_t max_batches = 2 * max_batch_workers;  // one converting, one waiting, each
+
+enum batch_state { batch_free, batch_ready, batch_converting, batch_converted };
+
+struct line_batch {
+  char* input;  // whole lines, but for the input's last one
+  std::size_t input_size;
+  line_writer output;     // what the lines became (no file)
+  std::size_t converted;  // the input bytes whose lines are in output; the rest are the pass's
+  batch_state state;      // under the pass's lock
+};
+
+struct batch_pass {
+  thread_lock* lock;
+  task_thread* workers[max_batch_workers];
+  std::size_t worker_count;
+  line_batch batches[max_batches];
+  std::size_t batch_count;
+  std::size_t batch_size;
+  char* carry;  // the start of a line that the last block cut off
+  std::size_t carry_size;
+  unsigned long long filled;   // blocks handed over, and so the number of the next one
+  unsigned long long written;  // blocks written to the output
+  int closing;                 // the workers are to return
+  // What every block is converted with, fixed before the first block.
+  layout_markers markers;
+  line_end_style line_end;
+  char* memory;  // every block's bytes
+};
+
+// Starts up to worker_count workers, with blocks of batch_size input bytes (at least two line
+// pieces). Returns 0, and leaves nothing to close, when no thread or no memory can be had: the
+// pass then goes on line by line.
+int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batch_size);
+
+// Converts the rest of the input from reader, whose head has been converted up to a point where
+// markers stay as they are, into output, and stops the workers. The reader's failure flags tell
+// whether the input was read to its end.
+void convert_rest_in_batches(batch_pass* pass, line_reader* reader, const layout_markers& markers,
+                             line_writer* output);
+
+// Frees what open_batch_pass took, when convert_rest_in_batches was not called.
+void close_batch_pass(batch_pass* pass);
