@@ -1,5 +1,6 @@
 // Arbitrary bytes as a whole map through the conversion pass, read once from a stream that can
-// seek and once from one that cannot (as from a pipe), against a model of the pass built from
+// seek, once from one that cannot (as from a pipe) and once in blocks of two line pieces on two
+// worker threads, against a model of the pass built from
 // the contracts in convert_map.h and line_stream.h. Lines end at a line feed; a carriage return
 // right before it belongs to the line end. The tool's line end is CR LF when the input's first
 // line end is, else LF. The input's layout is that of its first face line that fits a piece.
@@ -193,8 +194,9 @@ ssize_t read_source(void* cookie, char* buffer, std::size_t size) {
 }
 
 // The pass over input, from a memory stream (seekable) or a cookie stream without a seek
-// function (not seekable), into a memory stream.
-std::string run_pass(std::string_view input, int seekable) {
+// function (not seekable), into a memory stream; with the tool's own threads, or, when blocks is
+// not null, with those workers and blocks.
+std::string run_pass(std::string_view input, int seekable, const pass_threads* blocks) {
   std::string bytes(input);
   memory_source source{input, 0};
   std::FILE* in = nullptr;
@@ -209,7 +211,17 @@ std::string run_pass(std::string_view input, int seekable) {
   std::size_t output_size = 0;
   std::FILE* out = open_memstream(&output_data, &output_size);
   check(out != nullptr, "the output stream cannot be opened");
-  pass_status status = convert_map_stream(in, out);
+  pass_status status = pass_completed;
+  if (blocks == nullptr) {
+    status = convert_map_stream(in, out);
+  } else {
+    map_input head;
+    status = begin_map_input(&head, in);
+    if (status == pass_completed) {
+      status = convert_map_lines_with(&head, out, *blocks);
+    }
+    end_map_input(&head);
+  }
   check(status == pass_completed, "the pass does not complete on a stream in memory");
   check(std::fclose(out) == 0, "the output stream cannot be closed");
   std::string output(output_data, output_size);
@@ -238,12 +250,18 @@ void check_pass(std::string_view input) {
   check(count_lines(expected) <= count_lines(input) + 1,
         "the model writes more than one line beyond the input");
   for (int seekable : {1, 0}) {
-    std::string output = run_pass(input, seekable);
+    std::string output = run_pass(input, seekable, nullptr);
     check(count_lines(output) <= count_lines(input) + 1,
           "the output has more than one line beyond the input");
     if (output != expected) {
       report_difference(input, output, expected, seekable ? "seekable" : "unseekable");
     }
+  }
+  // Blocks of two line pieces, so that a few lines fill one and most inputs reach the workers.
+  const pass_threads small_blocks{2, 2 * line_buffer_size};
+  std::string output = run_pass(input, 1, &small_blocks);
+  if (output != expected) {
+    report_difference(input, output, expected, "small blocks");
   }
 }
 
