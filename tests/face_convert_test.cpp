@@ -6,16 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "face_conversions.h"
 #include "face_line.h"
 
 namespace {
-
-std::string to_valve(std::string_view face_text) {
-  char out[output_buffer_size];
-  std::size_t length = standard_face_to_valve(face_text, out);
-  EXPECT_EQ('\0', out[length]);
-  return std::string(out, length);
-}
 
 // The axes follow the first edge: u_axis from p1 towards p2, v_axis a quarter turn about the
 // normal of the three points taken counter-clockwise. Offsets, rotation, scales and the trailing
@@ -101,13 +95,6 @@ TEST(StandardFaceToValve, HandsBackWhatDoesNotRead) {
     SCOPED_TRACE(face);
     EXPECT_EQ(face, to_valve(face));
   }
-}
-
-std::string to_standard(std::string_view face_text) {
-  char out[output_buffer_size];
-  std::size_t length = valve_face_to_standard(face_text, out);
-  EXPECT_EQ('\0', out[length]);
-  return std::string(out, length);
 }
 
 // A text with single blanks, as most editors write it, is read in one pass and its plain whole

@@ -3,16 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "face_conversions.h"
 #include "face_line.h"
 
 namespace {
-
-std::string to_standard(std::string_view face_text) {
-  char out[output_buffer_size];
-  std::size_t length = valve_face_to_standard(face_text, out);
-  EXPECT_EQ('\0', out[length]);
-  return std::string(out, length);
-}
 
 // Valve 220 lines lose their axes; every number is written anew as its number text, fields are
 // separated by single blanks, and the trailing part is kept as it stands.
