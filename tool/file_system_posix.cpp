@@ -1,6 +1,7 @@
 // The platform on POSIX systems: paths and console texts are bytes, handed on unchanged; threads
 // are POSIX threads.
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -41,6 +42,14 @@ void write_console_text(std::FILE* stream, const char* text) {
 }
 
 int processor_count() {
+#ifdef __linux__
+  // The processors this process may run on, which taskset and container limits narrow.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    int count = CPU_COUNT(&allowed);
+    return count > 1 ? count : 1;
+  }
+#endif
   long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count > 1 ? static_cast<int>(count) : 1;
 }

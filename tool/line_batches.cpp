@@ -32,6 +32,17 @@ line_batch* next_ready_batch(batch_pass* pass) {
   return nullptr;
 }
 
+// Converts a block handed over, on whichever thread takes it; called and returns with the lock.
+void convert_taken_batch(batch_pass* pass, line_batch* batch) {
+  batch->state = batch_converting;
+  release_lock(pass->lock);
+  batch->output.used = 0;
+  batch->converted = convert_block(*pass, batch, 0, &batch->output);
+  acquire_lock(pass->lock);
+  batch->state = batch_converted;
+  signal_waiters(pass->lock);
+}
+
 // A worker: converts each block handed over, until the pass closes.
 void convert_batches(void* context) {
   batch_pass* pass = static_cast<batch_pass*>(context);
@@ -45,13 +56,7 @@ void convert_batches(void* context) {
       wait_for_signal(pass->lock);
       continue;
     }
-    batch->state = batch_converting;
-    release_lock(pass->lock);
-    batch->output.used = 0;
-    batch->converted = convert_block(*pass, batch, 0, &batch->output);
-    acquire_lock(pass->lock);
-    batch->state = batch_converted;
-    signal_waiters(pass->lock);
+    convert_taken_batch(pass, batch);
   }
   release_lock(pass->lock);
 }
@@ -66,12 +71,18 @@ void hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
 }
 
 // Waits until the oldest block handed over is converted and writes it, with the lines its worker
-// had no room for.
+// had no room for. While it waits, the pass converts blocks that no worker has taken yet: with
+// few processors its own thread is one of the converters.
 void write_oldest_batch(batch_pass* pass, line_writer* output) {
   line_batch* batch = &pass->batches[pass->written % pass->batch_count];
   acquire_lock(pass->lock);
   while (batch->state != batch_converted) {
-    wait_for_signal(pass->lock);
+    line_batch* ready = next_ready_batch(pass);
+    if (ready != nullptr) {
+      convert_taken_batch(pass, ready);
+    } else {
+      wait_for_signal(pass->lock);
+    }
   }
   release_lock(pass->lock);
   write_bytes(output, batch->output.data, batch->output.used);
@@ -168,7 +179,7 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
   // Twice the input and a line's room hold the conversion of all but rare blocks: a face line
   // seldom grows by half, and a converted line takes at most output_buffer_size and a line end.
   std::size_t output_size = 2 * batch_size + 2 * output_buffer_size;
-  pass->batch_count = 2 * worker_count;
+  pass->batch_count = worker_count + 3;
   pass->batch_size = batch_size;
   std::size_t batch_bytes = batch_size + output_size;
   pass->memory = static_cast<char*>(std::malloc(pass->batch_count * batch_bytes + batch_size));

@@ -17,7 +17,8 @@ struct task_thread;
 struct thread_lock;
 
 constexpr std::size_t max_batch_workers = 3;
-constexpr std::size_t max_batches = 2 * max_batch_workers;  // one converting, one waiting, each
+// One converting on each worker and on the pass, two more filled and waiting.
+constexpr std::size_t max_batches = max_batch_workers + 3;
 
 enum batch_state { batch_free, batch_ready, batch_converting, batch_converted };
 
