@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -232,6 +234,55 @@ TEST(ConvertMapLines, ConvertsInBlocksAsLineByLine) {
       }
     }
   }
+}
+
+// A source that fails once, at a given byte, and would go on after that.
+struct failing_source {
+  std::string bytes;
+  std::size_t offset;
+  std::size_t fail_at;
+};
+
+ssize_t read_failing(void* cookie, char* buffer, std::size_t size) {
+  auto* source = static_cast<failing_source*>(cookie);
+  if (source->offset == source->fail_at) {
+    source->fail_at = std::string::npos;
+    return -1;
+  }
+  std::size_t stop = std::min(source->bytes.size(), source->fail_at);
+  std::size_t count = std::min(size, stop - source->offset);
+  std::memcpy(buffer, source->bytes.data() + source->offset, count);
+  source->offset += count;
+  return static_cast<ssize_t>(count);
+}
+
+// A read failure after the first worldspawn line is reported as such in blocks too, and the
+// output up to it is the same as line by line: nothing after the failure is read.
+TEST(ConvertMapLines, ReportsAReadFailureInBlocks) {
+  std::string map = "{\n" + worldspawn + "\n";
+  while (map.size() < 400000) {
+    map += standard_face_line + "\n}\n{\n";
+  }
+  std::string outputs[2];
+  for (int blocks = 0; blocks < 2; ++blocks) {
+    failing_source source{map, 0, 300000};
+    cookie_io_functions_t functions{read_failing, nullptr, nullptr, nullptr};
+    std::FILE* input = fopencookie(&source, "rb", functions);
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* output = open_memstream(&data, &size);
+    map_input head;
+    ASSERT_EQ(pass_completed, begin_map_input(&head, input));
+    pass_threads threads = blocks ? pass_threads{2, 4096} : pass_threads{0, default_batch_size};
+    EXPECT_EQ(pass_read_failed, convert_map_lines_with(&head, output, threads));
+    end_map_input(&head);
+    std::fclose(input);
+    std::fclose(output);
+    outputs[blocks] = std::string(data, size);
+    std::free(data);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_LT(outputs[0].size(), map.size());
 }
 
 TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {

@@ -115,10 +115,12 @@ std::size_t read_input(line_reader* reader, char* bytes, std::size_t capacity) {
   std::size_t size = held < capacity ? held : capacity;
   std::memcpy(bytes, reader->data + reader->begin, size);
   reader->begin += size;
-  while (size < capacity && !reader->at_end) {
-    std::size_t got = std::fread(bytes + size, 1, capacity - size, reader->file);
+  if (size < capacity && !reader->at_end) {
+    // As the line reader reads: a short read is the end, or a failure, and nothing follows it.
+    std::size_t want = capacity - size;
+    std::size_t got = std::fread(bytes + size, 1, want, reader->file);
     size += got;
-    if (got == 0) {
+    if (got < want) {
       reader->at_end = 1;
       reader->failed = std::ferror(reader->file) != 0;
     }
@@ -172,6 +174,9 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
   }
   if (batch_size < 2 * line_buffer_size) {
     batch_size = 2 * line_buffer_size;  // a block always holds a line of a piece whole
+  }
+  if (batch_size > max_batch_size) {
+    batch_size = max_batch_size;
   }
   if (worker_count > max_batch_workers) {
     worker_count = max_batch_workers;

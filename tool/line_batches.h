@@ -17,6 +17,7 @@ struct task_thread;
 struct thread_lock;
 
 constexpr std::size_t max_batch_workers = 3;
+constexpr std::size_t max_batch_size = 16 * 1024 * 1024;  // larger blocks are taken as this
 // One converting on each worker and on the pass, two more filled and waiting.
 constexpr std::size_t max_batches = max_batch_workers + 3;
 
