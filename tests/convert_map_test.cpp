@@ -92,6 +92,33 @@ const std::string standard_face_line =
 const std::string valve_face_line =
     "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) sample/floor [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 0 0 0";
 
+// The reader finds a line's end, its quotes and its brackets in one scan of sixteen bytes at a
+// time: each mark counts wherever it stands in the line, before or after a block's edge, and
+// never when it stands after the line feed.
+TEST(NextLine, FindsQuotesAndBracketsWhereverTheyStand) {
+  for (std::size_t length = 0; length < 70; ++length) {
+    for (std::size_t at = 0; at <= length + 3; ++at) {
+      if (at == length + 1) {
+        continue;  // the line feed itself
+      }
+      for (char mark : {'"', '['}) {
+        std::string bytes(length, 'x');
+        bytes += "\r\n" + std::string(40, 'y');
+        bytes[at] = mark;  // within the line, on its CR or after its line feed
+        line_reader reader;
+        open_memory_reader(&reader, bytes.data(), bytes.size(), line_end_lf);
+        map_line line;
+        ASSERT_EQ(1, next_line(&reader, &line));
+        std::size_t line_length = at == length ? length + 1 : length;  // a mark on the CR
+        ASSERT_EQ(line_length, line.length) << length << " " << at;
+        int inside = at < line_length;
+        EXPECT_EQ(inside && mark == '"', line.holds_quote) << length << " " << at;
+        EXPECT_EQ(inside && mark == '[', line.holds_bracket) << length << " " << at;
+      }
+    }
+  }
+}
+
 // A line that does not fit one line piece is copied whole, byte for byte, whatever it holds: no
 // rule ever acts on it or on a part of it.
 TEST(ConvertMapStream, CopiesLongLinesWhole) {

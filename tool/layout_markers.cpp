@@ -1,6 +1,5 @@
 // The layout markers: which layout the input is in, and the three rules that give the output
 // the markers of the other one.
-#include <cstring>
 #include <string_view>
 
 #include "convert_map.h"
@@ -12,19 +11,10 @@ constexpr std::string_view mapversion_text = "\"mapversion\"";
 constexpr std::string_view format_text = "// Format:";
 
 // Both keys begin with a quote: a line without one, such as every face line of most maps, holds
-// neither, and is looked through once.
-int contains_key(std::string_view quoted, std::string_view key) {
-  return quoted.find(key) != std::string_view::npos;
-}
-
-// The line from its first quote on, or empty when it has none.
-std::string_view from_first_quote(const map_line& line) {
-  if (!line.holds_quote) {
-    return {};
-  }
-  const void* quote = std::memchr(line.text, '"', line.length);
-  const char* begin = static_cast<const char*>(quote);
-  return std::string_view(begin, static_cast<std::size_t>(line.text + line.length - begin));
+// neither, and is not looked through.
+int contains_key(const map_line& line, std::string_view key) {
+  return line.holds_quote &&
+         std::string_view(line.text, line.length).find(key) != std::string_view::npos;
 }
 
 int starts_with_format(const map_line& line) {
@@ -57,12 +47,10 @@ int detect_valve_format(line_reader* reader) {
 
 int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
                        line_writer* writer) {
-  std::string_view quoted = from_first_quote(line);
-  if (markers->worldspawn_seen && markers->input_is_valve &&
-      contains_key(quoted, mapversion_text)) {
+  if (markers->worldspawn_seen && markers->input_is_valve && contains_key(line, mapversion_text)) {
     return 1;  // dropped: a standard map has no "mapversion" key
   }
-  if (contains_key(quoted, worldspawn_text)) {
+  if (contains_key(line, worldspawn_text)) {
     write_bytes(writer, line.text, line.length + line.line_end_length);
     if (!markers->input_is_valve && !markers->mapversion_written) {
       if (line.line_end_length == 0) {
