@@ -20,6 +20,8 @@ namespace {
 constexpr float integer_tolerance = 0.0001f;
 // From here on every float is an integer.
 constexpr float two_to_23 = 8388608.0f;
+// From here on not every integer is a float.
+constexpr float two_to_24 = 16777216.0f;
 
 int is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -473,6 +475,36 @@ std::size_t format_number(float value, char* text) {
     return format_three_decimals(value, text);
   }
   return format_large_number(value, text);
+}
+
+namespace {
+
+// A float that is a whole number below 2^24 in magnitude: its integer text is exact.
+int is_small_whole_number(float value) {
+  return std::fabs(value) < two_to_24 &&
+         static_cast<float>(static_cast<std::int32_t>(value)) == value;  // false for NaN
+}
+
+}  // namespace
+
+std::size_t format_shortest_number(float value, char* text) {
+  if (!std::isfinite(value) || is_small_whole_number(value)) {
+    return format_number(value, text);  // "nan", "inf", "-inf", "64", and "0" for -0
+  }
+  std::to_chars_result written =
+      std::to_chars(text, text + max_shortest_text, value, std::chars_format::fixed);
+  return static_cast<std::size_t>(written.ptr - text);
+}
+
+double text_value(float value) {
+  if (!std::isfinite(value) || is_small_whole_number(value)) {
+    return static_cast<double>(value);
+  }
+  char text[max_shortest_text];
+  std::size_t length = format_shortest_number(value, text);
+  double read = 0.0;
+  (void)std::from_chars(text, text + length, read);
+  return read;
 }
 
 const char* read_number(const char* p, const char* end, float* value) {
