@@ -16,9 +16,9 @@ constexpr std::size_t max_face_text = 1023;
 // The longest number text: "-340282346638528859811704183484516925440", the largest float.
 constexpr std::size_t max_number_text = 40;
 constexpr std::size_t number_text_size = 48;  // a number text and room to spare
-// The longest shortest text: "-0.0000000000000000000000000000000000000117549435", the least
-// normal float with its sign.
-constexpr std::size_t max_shortest_text = 49;
+// The longest shortest text: "-0.000000000000000000000000000000000000000000001", the least
+// float with its sign (found by writing every float below 2^-97).
+constexpr std::size_t max_shortest_text = 48;
 constexpr std::size_t shortest_text_size = 64;
 
 // Bytes a written line adds around its fields: the blanks, parentheses and brackets of the
