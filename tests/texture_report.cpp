@@ -34,7 +34,7 @@ const char* kind_name(int kind) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: texture_report original.map converted.map [worst]\n");
+    (void)std::fprintf(stderr, "usage: texture_report original.map converted.map [worst]\n");
     return 1;
   }
   std::string original = read_file(argv[1]);
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   std::size_t worst_count = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 5;
   map_comparison comparison = compare_maps(original, converted);
   if (!comparison.problem.empty()) {
-    std::fprintf(stderr, "texture_report: %s\n", comparison.problem.c_str());
+    (void)std::fprintf(stderr, "texture_report: %s\n", comparison.problem.c_str());
     return 1;
   }
   print_summary("standard to valve 220", comparison.from_standard);
