@@ -4,6 +4,7 @@
 // Each conversion first tries the face text as a plain text, read in one pass with its whole
 // numbers kept as they were written, and otherwise reads it with the general reader. Both ways
 // give the same line.
+#include <charconv>
 #include <cstring>
 
 #include "face_fields.h"
@@ -101,6 +102,70 @@ vector3 point_at(const face_field* fields) {
   return {fields[0].number, fields[1].number, fields[2].number};
 }
 
+int is_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A decimal as editors write one: digits, perhaps a sign and a point; no exponent.
+int is_plain_decimal(std::string_view text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// The points as compilers will read them from the converted line, whose first nine fields are
+// the coordinates: each written anew as its shortest text, unless that text reads as another
+// double than the face text's own, which is then copied. A face text whose points do not read
+// in double precision as they read in single keeps the shortest texts throughout.
+face_points read_points(std::string_view face_text, face_field* fields) {
+  face_points points;
+  for (std::size_t i = 0; i < 9; ++i) {
+    points.coordinates[i] = text_value(fields[i].number);
+  }
+  const char* p = face_text.data();
+  const char* end = p + face_text.size();
+  std::string_view texts[9];
+  double values[9];
+  for (std::size_t i = 0; i < 9; ++i) {
+    while (p < end && is_blank(*p)) {
+      ++p;
+    }
+    if (i % 3 == 0) {
+      if (p == end || *p++ != '(') {
+        return points;
+      }
+      while (p < end && is_blank(*p)) {
+        ++p;
+      }
+    }
+    std::from_chars_result read = std::from_chars(p, end, values[i]);
+    if (read.ec != std::errc() || static_cast<float>(values[i]) != fields[i].number ||
+        !is_plain_decimal(std::string_view(p, static_cast<std::size_t>(read.ptr - p)))) {
+      return points;
+    }
+    texts[i] = std::string_view(p, static_cast<std::size_t>(read.ptr - p));
+    p = read.ptr;
+    if (i % 3 == 2) {
+      while (p < end && is_blank(*p)) {
+        ++p;
+      }
+      if (p == end || *p++ != ')') {
+        return points;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < 9; ++i) {
+    if (values[i] != points.coordinates[i]) {
+      points.coordinates[i] = values[i];
+      fields[i] = text_field(texts[i]);
+    }
+  }
+  return points;
+}
+
 }  // namespace
 
 std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,
@@ -120,9 +185,10 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
     *result = alignment_unread;
     return copy_unparsed_face(face_text, out);
   }
+  face_points points = read_points(face_text, fields);
   vector3 u;
   vector3 v;
-  if (!standard_texture_axes(face, &u, &v)) {
+  if (!standard_texture_axes(face, points, &u, &v)) {
     *result = alignment_invalid;
     return standard_face_to_valve(face_text, out);
   }
@@ -157,8 +223,9 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
     *result = alignment_unread;
     return copy_unparsed_face(face_text, out);
   }
+  face_points points = read_points(face_text, fields);
   standard_texture texture;
-  *result = fit_standard_texture(face, &texture);
+  *result = fit_standard_texture(face, points, &texture);
   if (*result == alignment_invalid) {
     return valve_face_to_standard(face_text, out);
   }

@@ -126,6 +126,11 @@ char* write_field(char* o, const face_field& field) {
       std::memcpy(o, field.text.data(), max_literal);
       return o + field.text.size();
     }
+    if (field.kind == text_field_kind) {
+      // A coordinate copied as written, in a line that keeps the alignment.
+      std::memcpy(o, field.text.data(), field.text.size());
+      return o + field.text.size();
+    }
     return o + format(field.number, o);
   }
 }

@@ -161,11 +161,19 @@ struct standard_texture {
   float yscale;
 };
 
+// The nine coordinates of a face's three points as compilers read them, in double precision from
+// the texts the converted line carries: the shortest texts of the floats (text_value), or the
+// texts as written where those would change the plane.
+struct face_points {
+  double coordinates[9];
+};
+
 // The Valve 220 axes that give a standard face's texture: the base axes of its plane turned by
 // its rotation, of unit length (the scales divide them when the line is compiled). Returns 0,
 // and leaves the axes unset, when the face has no valid projection: its points lie on one line
 // or one of its numbers is not finite.
-int standard_texture_axes(const standard_face& face, vector3* u_axis, vector3* v_axis);
+int standard_texture_axes(const standard_face& face, const face_points& points, vector3* u_axis,
+                          vector3* v_axis);
 
 // The standard texture fields that give a Valve 220 face's texture. Each axis moves along the
 // plane's normal onto the base plane of the plane's base axes, its offset taking up the change.
@@ -174,11 +182,14 @@ int standard_texture_axes(const standard_face& face, vector3* u_axis, vector3* v
 // Sheared axes get a least-squares fit, the offsets matched at the centroid of the three points
 // (alignment_fitted). Returns alignment_invalid, *texture unset, when the points lie on one line,
 // an axis is zero or along the normal, or a number is not finite.
-alignment_result fit_standard_texture(const valve_face& face, standard_texture* texture);
+alignment_result fit_standard_texture(const valve_face& face, const face_points& points,
+                                      standard_texture* texture);
 
 // The two conversions, keeping the texture where it was: to Valve 220 with the axes of
 // standard_texture_axes and a scale of 0 written as 1; to standard with the fields of
-// fit_standard_texture. Every number written anew is its shortest text (format_shortest_number).
+// fit_standard_texture. Every number written anew is its shortest text (format_shortest_number);
+// a coordinate whose shortest text would move the plane (one written with more digits than a
+// float holds) is copied as written, so that compilers see the plane the fields were made for.
 // A face without a valid projection converts as standard_face_to_valve or valve_face_to_standard
 // convert it. *result says which happened. Return the length of the line in out.
 std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,

@@ -43,10 +43,11 @@ struct face_plane {
   double distance;
 };
 
-int find_plane(const vector3& p1, const vector3& p2, const vector3& p3, face_plane* plane) {
-  vector3d a = read_back(p1);
-  vector3d b = read_back(p2);
-  vector3d c = read_back(p3);
+int find_plane(const face_points& points, face_plane* plane) {
+  const double* p = points.coordinates;
+  vector3d a{p[0], p[1], p[2]};
+  vector3d b{p[3], p[4], p[5]};
+  vector3d c{p[6], p[7], p[8]};
   vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
   vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
   vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
@@ -218,9 +219,10 @@ int all_finite(const standard_texture& texture) {
 
 }  // namespace
 
-int standard_texture_axes(const standard_face& face, vector3* u_axis, vector3* v_axis) {
+int standard_texture_axes(const standard_face& face, const face_points& points, vector3* u_axis,
+                          vector3* v_axis) {
   face_plane plane;
-  if (!find_plane(face.p1, face.p2, face.p3, &plane) ||
+  if (!find_plane(points, &plane) ||
       !(std::isfinite(face.rotation) && std::isfinite(face.xoff) && std::isfinite(face.yoff) &&
         std::isfinite(face.xscale) && std::isfinite(face.yscale))) {
     return 0;
@@ -239,9 +241,10 @@ int standard_texture_axes(const standard_face& face, vector3* u_axis, vector3* v
   return 1;
 }
 
-alignment_result fit_standard_texture(const valve_face& face, standard_texture* texture) {
+alignment_result fit_standard_texture(const valve_face& face, const face_points& points,
+                                      standard_texture* texture) {
   face_plane plane;
-  if (!find_plane(face.p1, face.p2, face.p3, &plane)) {
+  if (!find_plane(points, &plane)) {
     return alignment_invalid;
   }
   double xscale = scale_value(face.xscale);
@@ -275,11 +278,9 @@ alignment_result fit_standard_texture(const valve_face& face, standard_texture* 
       // Sheared: no standard line gives this texture. The offsets match it at the centroid of
       // the three points, which lie on the face in maps that editors write.
       result = alignment_fitted;
-      vector3d p1 = read_back(face.p1);
-      vector3d p2 = read_back(face.p2);
-      vector3d p3 = read_back(face.p3);
-      vector3d centre{(p1.x + p2.x + p3.x) / 3.0, (p1.y + p2.y + p3.y) / 3.0,
-                      (p1.z + p2.z + p3.z) / 3.0};
+      const double* p = points.coordinates;
+      vector3d centre{(p[0] + p[3] + p[6]) / 3.0, (p[1] + p[4] + p[7]) / 3.0,
+                      (p[2] + p[5] + p[8]) / 3.0};
       double c = 0.0;
       double s = 0.0;
       turn(fit.rotation, &c, &s);

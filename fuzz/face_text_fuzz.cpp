@@ -4,7 +4,9 @@
 // number text, and the axes of a standard face derived bit for bit as documented and pointing
 // where the geometry of the points says. That line reads back with the same texture, the same
 // trailing part and every number as its number text reads. A text that a layout does not read
-// comes back as the fallback copy: the text without its line feed.
+// comes back as the fallback copy: the text without its line feed. With the alignment kept, the
+// converted line gives the same texture as the text, by the compilers' rules, wherever the face
+// has a valid projection.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,8 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "face_fields.h"
 #include "face_line.h"
 #include "fuzz_check.h"
+#include "projection_check.h"
 
 namespace {
 
@@ -303,6 +307,93 @@ void check_valve_to_standard(std::string_view text, char* out) {
   }
 }
 
+// The face as the conversions that keep the alignment write its numbers, in its own layout: the
+// projection the conversion must keep is the one compilers compute from those numbers.
+std::string respelled_standard(const standard_face& face) {
+  face_field fields[standard_field_count];
+  fill_standard_fields(face, fields);
+  char line[output_buffer_size];
+  return std::string(line, write_fields<standard_template, format_shortest_number>(fields, line));
+}
+
+std::string respelled_valve(const valve_face& face) {
+  face_field fields[valve_field_count];
+  fill_valve_fields(face, fields);
+  char line[output_buffer_size];
+  return std::string(line, write_fields<valve_template, format_shortest_number>(fields, line));
+}
+
+// |s| and |t| at x with the size of their terms, which bounds their rounding errors.
+struct texture_point {
+  double s;
+  double t;
+  double size;
+};
+
+texture_point texture_point_at(const texture_projection& projection, const point3& x) {
+  texture_point p{0, 0, std::fabs(projection.s_offset) + std::fabs(projection.t_offset)};
+  texture_at(projection, x, &p.s, &p.t);
+  for (std::size_t i = 0; i < 3; ++i) {
+    p.size += std::fabs(x[i] * projection.s_axis[i]) + std::fabs(x[i] * projection.t_axis[i]);
+  }
+  return p;
+}
+
+// The same texture at x, to the precision the terms allow; 1 too when the numbers are beyond
+// what double precision holds without overflow.
+int same_texture_at(const texture_projection& a, const texture_projection& b, const point3& x) {
+  texture_point pa = texture_point_at(a, x);
+  texture_point pb = texture_point_at(b, x);
+  if (!std::isfinite(pa.size) || !std::isfinite(pb.size) || pa.size + pb.size > 1e30) {
+    return 1;
+  }
+  double tolerance = 1e-5 * (1.0 + pa.size + pb.size);
+  return std::fabs(pa.s - pb.s) <= tolerance && std::fabs(pa.t - pb.t) <= tolerance;
+}
+
+// A face converted keeping its alignment gets the same texture at every point of its plane: at
+// its three points, which span it, or, for a sheared Valve 220 face fitted to the standard
+// layout, at their centroid. A face without a valid projection converts as without the option.
+void check_alignment(std::string_view text, std::string_view respelled,
+                     std::size_t (*aligned)(std::string_view, char*, alignment_result*),
+                     std::size_t (*plain)(std::string_view, char*), char* out) {
+  alignment_result result = alignment_unread;
+  std::memset(out, untouched_byte, output_buffer_size);
+  std::size_t length = aligned(text, out, &result);
+  check_output(out, length);
+  std::string line(out, length);
+  check_line(result != alignment_unread, "a face that reads is taken as unread", text, line);
+  if (result == alignment_invalid) {
+    std::size_t plain_length = plain(text, out);
+    check_line(line == std::string_view(out, plain_length),
+               "a face without a projection does not convert as without the option", text, line);
+    return;
+  }
+  map_face original = read_face_text(respelled);
+  map_face converted = read_face_text(line);
+  // The points as the converted line writes them: shortest texts, or the text's own where those
+  // would move the plane; the texture must stay where it was on that plane.
+  for (std::size_t i = 0; i < 3; ++i) {
+    original.points[i] = converted.points[i];
+  }
+  check_line(has_valid_projection(original) && has_valid_projection(converted),
+             "a face keeps its alignment without a valid projection", text, line);
+  texture_projection before = projection_of(original);
+  texture_projection after = projection_of(converted);
+  if (result == alignment_fitted) {
+    point3 centre;
+    for (std::size_t i = 0; i < 3; ++i) {
+      centre[i] = (original.points[0][i] + original.points[1][i] + original.points[2][i]) / 3.0;
+    }
+    check_line(same_texture_at(before, after, centre),
+               "a fitted face does not keep its texture at the centroid of its points", text, line);
+    return;
+  }
+  for (const point3& x : original.points) {
+    check_line(same_texture_at(before, after, x), "a face does not keep its texture", text, line);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -326,5 +417,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<char[]> out(new char[output_buffer_size]);
   check_standard_to_valve(text, out.get());
   check_valve_to_standard(text, out.get());
+  if (read_standard_face(text, &standard)) {
+    check_alignment(text, respelled_standard(standard), standard_face_to_valve_aligned,
+                    standard_face_to_valve, out.get());
+  }
+  if (read_valve_face(text, &valve)) {
+    check_alignment(text, respelled_valve(valve), valve_face_to_standard_aligned,
+                    valve_face_to_standard, out.get());
+  }
   return 0;
 }
