@@ -87,7 +87,7 @@ constexpr std::size_t text_chunk = 16;
 // may reach up to text_chunk bytes past the line's end: the buffer has room for that beyond the
 // longest line.
 static_assert(max_literal <= text_chunk);
-static_assert(max_face_text + 21 * max_number_text + max_template_bytes + text_chunk <=
+static_assert(max_face_text + 21 * max_shortest_text + max_template_bytes + text_chunk <=
               output_buffer_size);
 
 // The texture axes of the plane through p1, p2 and p3, as standard_face_to_valve states them:
@@ -97,9 +97,17 @@ void derive_texture_axes(const vector3& p1, const vector3& p2, const vector3& p3
 
 // ---- Writing
 
+// The fields of a face as write_fields takes them, every number to be written anew.
+void fill_standard_fields(const standard_face& face, face_field* fields);
+void fill_valve_fields(const valve_face& face, face_field* fields);
+
+// How the numbers of a written line are spelled: format_number, or format_shortest_number in a
+// line that keeps the alignment.
+using number_format = std::size_t (*)(float value, char* text);
+
 // Literal run i of layout, then field i. Each literal run is stored as a whole word, whose tail
 // the field overwrites.
-template <const line_template& layout, std::size_t i>
+template <const line_template& layout, number_format format, std::size_t i>
 char* write_field(char* o, const face_field& field) {
   std::memcpy(o, &layout.literal[i], max_literal);
   o += layout.literal_length[i];
@@ -118,14 +126,14 @@ char* write_field(char* o, const face_field& field) {
       std::memcpy(o, field.text.data(), max_literal);
       return o + field.text.size();
     }
-    return o + format_number(field.number, o);
+    return o + format(field.number, o);
   }
 }
 
-template <const line_template& layout, std::size_t... i>
+template <const line_template& layout, number_format format, std::size_t... i>
 std::size_t write_all_fields(const face_field* fields, char* out, std::index_sequence<i...>) {
   char* o = out;
-  ((o = write_field<layout, i>(o, fields[i])), ...);
+  ((o = write_field<layout, format, i>(o, fields[i])), ...);
   constexpr std::size_t last = layout.field_count;
   std::memcpy(o, &layout.literal[last], max_literal);
   o += layout.literal_length[last];
@@ -134,10 +142,11 @@ std::size_t write_all_fields(const face_field* fields, char* out, std::index_seq
 }
 
 // Writes a face line of layout into out (output_buffer_size bytes), field i of the template taking
-// fields[i]; returns the length and zero-terminates.
-template <const line_template& layout>
+// fields[i], each number spelled by format; returns the length and zero-terminates.
+template <const line_template& layout, number_format format = format_number>
 std::size_t write_fields(const face_field* fields, char* out) {
-  return write_all_fields<layout>(fields, out, std::make_index_sequence<layout.field_count>());
+  return write_all_fields<layout, format>(fields, out,
+                                          std::make_index_sequence<layout.field_count>());
 }
 
 // ---- Reading plain face texts

@@ -112,8 +112,8 @@ int read_valve_face(std::string_view face_text, valve_face* face) {
   return 1;
 }
 
-std::size_t write_standard_face(const standard_face& face, char* out) {
-  const face_field fields[] = {
+void fill_standard_fields(const standard_face& face, face_field* fields) {
+  const face_field all[] = {
       number_field(face.p1.x),     number_field(face.p1.y),   number_field(face.p1.z),
       number_field(face.p2.x),     number_field(face.p2.y),   number_field(face.p2.z),
       number_field(face.p3.x),     number_field(face.p3.y),   number_field(face.p3.z),
@@ -121,12 +121,12 @@ std::size_t write_standard_face(const standard_face& face, char* out) {
       number_field(face.rotation), number_field(face.xscale), number_field(face.yscale),
       text_field(face.trailing),
   };
-  static_assert(standard_field_count == sizeof fields / sizeof fields[0]);
-  return write_fields<standard_template>(fields, out);
+  static_assert(standard_field_count == sizeof all / sizeof all[0]);
+  std::memcpy(fields, all, sizeof all);
 }
 
-std::size_t write_valve_face(const valve_face& face, char* out) {
-  const face_field fields[] = {
+void fill_valve_fields(const valve_face& face, face_field* fields) {
+  const face_field all[] = {
       number_field(face.p1.x),     number_field(face.p1.y),     number_field(face.p1.z),
       number_field(face.p2.x),     number_field(face.p2.y),     number_field(face.p2.z),
       number_field(face.p3.x),     number_field(face.p3.y),     number_field(face.p3.z),
@@ -136,7 +136,19 @@ std::size_t write_valve_face(const valve_face& face, char* out) {
       number_field(face.rotation), number_field(face.xscale),   number_field(face.yscale),
       text_field(face.trailing),
   };
-  static_assert(valve_field_count == sizeof fields / sizeof fields[0]);
+  static_assert(valve_field_count == sizeof all / sizeof all[0]);
+  std::memcpy(fields, all, sizeof all);
+}
+
+std::size_t write_standard_face(const standard_face& face, char* out) {
+  face_field fields[standard_field_count];
+  fill_standard_fields(face, fields);
+  return write_fields<standard_template>(fields, out);
+}
+
+std::size_t write_valve_face(const valve_face& face, char* out) {
+  face_field fields[valve_field_count];
+  fill_valve_fields(face, fields);
   return write_fields<valve_template>(fields, out);
 }
 

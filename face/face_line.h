@@ -16,6 +16,10 @@ constexpr std::size_t max_face_text = 1023;
 // The longest number text: "-340282346638528859811704183484516925440", the largest float.
 constexpr std::size_t max_number_text = 40;
 constexpr std::size_t number_text_size = 48;  // a number text and room to spare
+// The longest shortest text: "-0.000000000000000000000000000000000000000000001", the least
+// float with its sign (found by writing every float below 2^-97).
+constexpr std::size_t max_shortest_text = 48;
+constexpr std::size_t shortest_text_size = 64;
 
 // Bytes a written line adds around its fields: the blanks, parentheses and brackets of the
 // Valve 220 template, the longer of the two.
@@ -24,8 +28,8 @@ constexpr std::size_t max_template_bytes = 64;
 // The output buffer a conversion writes into. The texture name and the trailing part are parts of
 // the face text, so they take at most max_face_text bytes together; each of the 21 numbers of a
 // Valve 220 line takes at most max_number_text.
-constexpr std::size_t output_buffer_size = 2048;
-static_assert(max_face_text + 21 * max_number_text + max_template_bytes < output_buffer_size);
+constexpr std::size_t output_buffer_size = 4096;
+static_assert(max_face_text + 21 * max_shortest_text + max_template_bytes < output_buffer_size);
 
 struct vector3 {
   float x;
@@ -71,6 +75,16 @@ struct valve_face {
 // ("0.062", "-8.500"). A zero never shows its sign; infinities are "inf" and "-inf", every NaN is
 // "nan".
 std::size_t format_number(float value, char* text);
+
+// Writes the shortest text that reads back as value into text (shortest_text_size bytes), without
+// an exponent, and returns its length: "0.70710677", "64", "0.5", "-8.5",
+// "340282350000000000000000000000000000000". A zero never shows its sign; infinities and NaN are
+// written as format_number writes them.
+std::size_t format_shortest_number(float value, char* text);
+
+// The value that a reader in double precision takes from the shortest text of value: what a map
+// compiler sees of a number written so.
+double text_value(float value);
 
 // Reads one number at p, as strtof reads it: an optional sign, then a decimal number ("12",
 // "-0.5", ".5", "1.", "2e-3"), a hexadecimal one ("0x1.8p3"), "inf" or "infinity", or "nan", in
@@ -122,3 +136,52 @@ void cross3(float ax, float ay, float az, float bx, float by, float bz, float& o
 
 // The single-precision number nearest to 1e-5: shorter vectors are not normalised.
 constexpr float length_floor = 1e-5f;
+
+// ---- Keeping the alignment
+//
+// Map compilers project a standard face's texture along the base axes of the world axis nearest
+// its plane, turned by its rotation and divided by its scales; a Valve 220 face's along its own
+// axes. The conversions below keep the projected texture where it was at every point of the
+// face, computed as compilers compute it: in double precision, from the numbers' texts.
+
+// How a face kept its texture.
+enum alignment_result {
+  alignment_exact,    // the same texture at every point of the face
+  alignment_fitted,   // a sheared Valve 220 texture, given the nearest standard fields
+  alignment_invalid,  // no valid projection: converted as without keeping the alignment
+  alignment_unread,   // not a face line in the layout: written back unchanged
+};
+
+// The texture fields of the standard layout.
+struct standard_texture {
+  float xoff;
+  float yoff;
+  float rotation;
+  float xscale;
+  float yscale;
+};
+
+// The Valve 220 axes that give a standard face's texture: the base axes of its plane turned by
+// its rotation, of unit length (the scales divide them when the line is compiled). Returns 0,
+// and leaves the axes unset, when the face has no valid projection: its points lie on one line
+// or one of its numbers is not finite.
+int standard_texture_axes(const standard_face& face, vector3* u_axis, vector3* v_axis);
+
+// The standard texture fields that give a Valve 220 face's texture. Each axis moves along the
+// plane's normal onto the base plane of the plane's base axes, its offset taking up the change.
+// When the moved axes stand at right angles they give rotation and scales exactly: the line's
+// own, when they give its axes, else the answer nearest to its own rotation and scale signs.
+// Sheared axes get a least-squares fit, the offsets matched at the centroid of the three points
+// (alignment_fitted). Returns alignment_invalid, *texture unset, when the points lie on one line,
+// an axis is zero or along the normal, or a number is not finite.
+alignment_result fit_standard_texture(const valve_face& face, standard_texture* texture);
+
+// The two conversions, keeping the texture where it was: to Valve 220 with the axes of
+// standard_texture_axes and a scale of 0 written as 1; to standard with the fields of
+// fit_standard_texture. Every number written anew is its shortest text (format_shortest_number).
+// A face without a valid projection converts as standard_face_to_valve or valve_face_to_standard
+// convert it. *result says which happened. Return the length of the line in out.
+std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,
+                                           alignment_result* result);
+std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out,
+                                           alignment_result* result);

@@ -1,4 +1,5 @@
 // Number text: reading the numbers of a face line and writing them back.
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -20,6 +21,8 @@ namespace {
 constexpr float integer_tolerance = 0.0001f;
 // From here on every float is an integer.
 constexpr float two_to_23 = 8388608.0f;
+// From here on not every integer is a float.
+constexpr float two_to_24 = 16777216.0f;
 
 int is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -473,6 +476,68 @@ std::size_t format_number(float value, char* text) {
     return format_three_decimals(value, text);
   }
   return format_large_number(value, text);
+}
+
+namespace {
+
+// A float that is a whole number below 2^24 in magnitude: its integer text is exact.
+int is_small_whole_number(float value) {
+  return std::fabs(value) < two_to_24 &&
+         static_cast<float>(static_cast<std::int32_t>(value)) == value;  // false for NaN
+}
+
+}  // namespace
+
+std::size_t format_shortest_number(float value, char* text) {
+  if (!std::isfinite(value) || is_small_whole_number(value)) {
+    return format_number(value, text);  // "nan", "inf", "-inf", "64", and "0" for -0
+  }
+  // The shortest digits come in the scientific form, "d.ddde+XX"; they are then laid out without
+  // the exponent (the fixed form of to_chars gives a large whole number all its exact digits).
+  char scientific[32];
+  std::to_chars_result written = std::to_chars(scientific, scientific + sizeof scientific,
+                                               std::fabs(value), std::chars_format::scientific);
+  char digits[16];
+  std::size_t count = 0;
+  const char* p = scientific;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') {
+      digits[count++] = *p;
+    }
+  }
+  int exponent = 0;
+  (void)std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+  char* o = text;
+  if (value < 0.0f) {
+    *o++ = '-';
+  }
+  long point = exponent + 1;  // digits before the decimal point
+  long length = static_cast<long>(count);
+  if (point <= 0) {
+    *o++ = '0';
+    *o++ = '.';
+    o = std::fill_n(o, -point, '0');
+    o = std::copy_n(digits, length, o);
+  } else if (point >= length) {
+    o = std::copy_n(digits, length, o);
+    o = std::fill_n(o, point - length, '0');
+  } else {
+    o = std::copy_n(digits, point, o);
+    *o++ = '.';
+    o = std::copy_n(digits + point, length - point, o);
+  }
+  return static_cast<std::size_t>(o - text);
+}
+
+double text_value(float value) {
+  if (!std::isfinite(value) || is_small_whole_number(value)) {
+    return static_cast<double>(value);
+  }
+  char text[max_shortest_text];
+  std::size_t length = format_shortest_number(value, text);
+  double read = 0.0;
+  (void)std::from_chars(text, text + length, read);
+  return read;
 }
 
 const char* read_number(const char* p, const char* end, float* value) {

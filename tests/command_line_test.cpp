@@ -110,6 +110,10 @@ run_result run_tool(const std::vector<std::string>& args) {
 }
 
 const char banner[] = "VOLKE convert Kingpin map to Kingpin valve map file.\nOr backwards\n";
+const char option_lines[] =
+    "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
+    "  --help            show this text and exit\n"
+    "  --version         show the version and exit\n";
 
 std::string completion(const fs::path& output) {
   return "Conversion complete! Output saved to " + output.string() + "\n";
@@ -124,7 +128,8 @@ TEST(CommandLine, PrintsUsageWithoutTwoPaths) {
     ASSERT_EQ(0u, run.out.find(banner)) << run.out;
     std::string usage = run.out.substr(sizeof banner - 1);
     EXPECT_EQ(0u, usage.find("Usage: ")) << usage;
-    EXPECT_TRUE(usage.ends_with(" <input.map> <output.map>\n")) << usage;
+    EXPECT_TRUE(usage.ends_with(std::string(" <input.map> <output.map>\n") + option_lines))
+        << usage;
     EXPECT_EQ("", run.err);
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));

@@ -39,6 +39,29 @@ int report(pass_status status) {
   return 0;
 }
 
+// The faces that could not keep their alignment, as one line on stderr, when there are any.
+void report_alignment(const alignment_report& faces) {
+  if (faces.fitted + faces.invalid == 0) {
+    return;
+  }
+  char text[256];
+  int length = std::snprintf(
+      text, sizeof text,
+      "map220: %llu faces could not keep their alignment exactly: %llu sheared, fitted; %llu "
+      "without a valid projection, converted as without --keep-alignment; first at line",
+      faces.fitted + faces.invalid, faces.fitted, faces.invalid);
+  for (std::size_t i = 0; i < faces.line_count && length > 0; ++i) {
+    std::size_t used = static_cast<std::size_t>(length);
+    int more = std::snprintf(text + used, sizeof text - used, "%s %llu", i == 0 ? "" : ",",
+                             faces.lines[i]);
+    length = more > 0 && static_cast<std::size_t>(more) < sizeof text - used ? length + more : -1;
+  }
+  if (length > 0) {
+    (void)std::fputs(text, stderr);
+    (void)std::fputs("\n", stderr);
+  }
+}
+
 pass_status input_status(const line_reader& reader) {
   if (reader.out_of_memory) {
     return pass_out_of_memory;
@@ -48,8 +71,7 @@ pass_status input_status(const line_reader& reader) {
 
 }  // namespace
 
-void convert_lines(line_reader* reader, layout_markers* markers, line_writer* writer,
-                   line_run run) {
+void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, line_run run) {
   // The most a line of a piece can become: a face line's conversion and line end, or a line with
   // the key and line ends the worldspawn rule writes after it.
   constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
@@ -61,33 +83,72 @@ void convert_lines(line_reader* reader, layout_markers* markers, line_writer* wr
         return;  // a long line, left where it starts: perhaps too long for the room
       }
       pass_long_line(reader, writer);
+      ++state->lines;
       continue;
     }
+    ++state->lines;
     std::string_view line_end = line_end_text(reader);
-    if (!apply_marker_rules(markers, line, line_end, writer)) {
+    if (!apply_marker_rules(&state->markers, line, line_end, writer)) {
       std::string_view face_text = find_face_text(line);
       if (!face_text.empty()) {
-        write_face_line(face_text, line.holds_bracket, line_end, writer);
+        write_face_line(face_text, line.holds_bracket, line_end, state, writer);
       } else {
         write_bytes(writer, line.text, line.length + line.line_end_length);
       }
     }
-    if (run == until_markers_settle && markers->worldspawn_seen) {
+    if (run == until_markers_settle && state->markers.worldspawn_seen) {
       return;
     }
   }
 }
 
+namespace {
+
+void note_line(alignment_report* report, unsigned long long line) {
+  if (report->line_count < reported_line_count) {
+    report->lines[report->line_count++] = line;
+  }
+}
+
+// A face converted keeping its alignment, and what became of its texture.
+std::size_t convert_face_aligned(std::string_view face_text, int is_valve, char* out,
+                                 pass_state* state) {
+  alignment_result result = alignment_exact;
+  std::size_t length = is_valve ? valve_face_to_standard_aligned(face_text, out, &result)
+                                : standard_face_to_valve_aligned(face_text, out, &result);
+  if (result == alignment_fitted || result == alignment_invalid) {
+    ++(result == alignment_fitted ? state->report.fitted : state->report.invalid);
+    note_line(&state->report, state->lines);
+  }
+  return length;
+}
+
+}  // namespace
+
 void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
-                     line_writer* writer) {
+                     pass_state* state, line_writer* writer) {
   // The line end goes where the conversion put its terminating zero, as a copy of two bytes,
   // whatever its length.
   constexpr std::size_t line_end_room = 2;
   char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
-  std::size_t length =
-      is_valve ? valve_face_to_standard(face_text, out) : standard_face_to_valve(face_text, out);
+  std::size_t length;
+  if (state->options.keep_alignment) {
+    length = convert_face_aligned(face_text, is_valve, out, state);
+  } else {
+    length =
+        is_valve ? valve_face_to_standard(face_text, out) : standard_face_to_valve(face_text, out);
+  }
   std::memcpy(out + length, line_end.data(), line_end_room);
   commit_bytes(writer, length + line_end.size());
+}
+
+void add_alignment_report(alignment_report* total, const alignment_report& part,
+                          unsigned long long first_line) {
+  total->fitted += part.fitted;
+  total->invalid += part.invalid;
+  for (std::size_t i = 0; i < part.line_count; ++i) {
+    note_line(total, first_line - 1 + part.lines[i]);
+  }
 }
 
 int is_valve_face(std::string_view face_text) {
@@ -117,26 +178,32 @@ void end_map_input(map_input* input) {
   close_line_reader(&input->reader);
 }
 
-pass_status convert_map_lines(map_input* input, std::FILE* output) {
+pass_status convert_map_lines(map_input* input, std::FILE* output, const convert_options& options,
+                              alignment_report* report) {
   // The pass's own thread reads, applies the marker rules and writes; the others convert.
   std::size_t workers = static_cast<std::size_t>(processor_count() - 1);
-  return convert_map_lines_with(input, output, pass_threads{workers, default_batch_size});
+  return convert_map_lines_with(input, output, pass_threads{workers, default_batch_size}, options,
+                                report);
 }
 
-pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads) {
+pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads,
+                                   const convert_options& options, alignment_report* report) {
   char output_data[stream_buffer_size];
   line_writer writer;
   open_line_writer(&writer, output, output_data, sizeof output_data);
   line_reader* reader = &input->reader;
-  layout_markers markers{input->input_is_valve, 0, 0};
+  pass_state state{{input->input_is_valve, 0, 0}, options, 0, {}};
   batch_pass batches;
   if (open_batch_pass(&batches, threads.workers, threads.batch_size)) {
     // Up to the first worldspawn line here; from there the markers stay as they are, and the
     // rest goes to the workers.
-    convert_lines(reader, &markers, &writer, until_markers_settle);
-    convert_rest_in_batches(&batches, reader, markers, &writer);
+    convert_lines(reader, &state, &writer, until_markers_settle);
+    convert_rest_in_batches(&batches, reader, &state, &writer);
   } else {
-    convert_lines(reader, &markers, &writer, to_the_end);
+    convert_lines(reader, &state, &writer, to_the_end);
+  }
+  if (report != nullptr) {
+    *report = state.report;
   }
   int written = flush_line_writer(&writer);
   pass_status status = input_status(*reader);
@@ -146,17 +213,19 @@ pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   return written ? pass_completed : pass_write_failed;
 }
 
-pass_status convert_map_stream(std::FILE* input, std::FILE* output) {
+pass_status convert_map_stream(std::FILE* input, std::FILE* output, const convert_options& options,
+                               alignment_report* report) {
   map_input map;
   pass_status status = begin_map_input(&map, input);
   if (status == pass_completed) {
-    status = convert_map_lines(&map, output);
+    status = convert_map_lines(&map, output, options, report);
   }
   end_map_input(&map);
   return status;
 }
 
-int convert_map_file(const char* input_path, const char* output_path) {
+int convert_map_file(const char* input_path, const char* output_path,
+                     const convert_options& options) {
   std::FILE* input = open_map_file(input_path, "rb");
   if (input == nullptr) {
     return fail_before_output("Error opening files!\n", nullptr);
@@ -176,11 +245,15 @@ int convert_map_file(const char* input_path, const char* output_path) {
     end_map_input(&map);
     return fail_before_output("Error opening files!\n", input);
   }
-  status = convert_map_lines(&map, output);
+  alignment_report faces{};
+  status = convert_map_lines(&map, output, options, &faces);
   end_map_input(&map);
   (void)std::fclose(input);
   if (std::fclose(output) != 0 && status == pass_completed) {
     status = pass_write_failed;  // a full disk may show only here
+  }
+  if (status == pass_completed) {
+    report_alignment(faces);
   }
   return report(status);
 }

@@ -18,14 +18,33 @@ enum pass_status {
   pass_out_of_memory,
 };
 
+// What the command line asks of a conversion beyond its two paths.
+struct convert_options {
+  int keep_alignment;  // faces keep their textures where they were (alignment_result)
+};
+
+// The faces of a conversion with keep_alignment that could not keep their texture exactly.
+constexpr std::size_t reported_line_count = 5;
+struct alignment_report {
+  unsigned long long fitted;   // sheared, given the nearest standard fields
+  unsigned long long invalid;  // no valid projection, converted as without the option
+  unsigned long long lines[reported_line_count];  // the line numbers of the first few, in order
+  std::size_t line_count;
+};
+
 // Converts the map at input_path into a new file at output_path. Returns 1 when the whole input
 // was converted and the output closed, else 0 after one line on stderr: "Error opening files!"
 // when either file cannot be opened, or the read, write or same-file failure. The output is not
-// touched when the input cannot be opened or read, or when both paths name one file.
-int convert_map_file(const char* input_path, const char* output_path);
+// touched when the input cannot be opened or read, or when both paths name one file. After a
+// conversion with keep_alignment in which faces could not keep their texture exactly, one line
+// on stderr says how many and where; the conversion still counts as complete.
+int convert_map_file(const char* input_path, const char* output_path,
+                     const convert_options& options = {});
 
-// Converts the map read from input into output (flushed, not closed). Prints nothing.
-pass_status convert_map_stream(std::FILE* input, std::FILE* output);
+// Converts the map read from input into output (flushed, not closed). Prints nothing; *report,
+// when given, gets the faces that could not keep their alignment.
+pass_status convert_map_stream(std::FILE* input, std::FILE* output,
+                               const convert_options& options = {}, alignment_report* report = {});
 
 // The same in two steps, so that a failure at the input's first read is known before the output
 // is opened: begin_map_input reads the input's head to decide its layout, returning
@@ -36,7 +55,8 @@ struct map_input {
   int input_is_valve;
 };
 pass_status begin_map_input(map_input* input, std::FILE* file);
-pass_status convert_map_lines(map_input* input, std::FILE* output);
+pass_status convert_map_lines(map_input* input, std::FILE* output, const convert_options& options,
+                              alignment_report* report);
 void end_map_input(map_input* input);
 
 // How convert_map_lines shares its work: the face lines go to worker threads in batches of
@@ -47,12 +67,9 @@ struct pass_threads {
   std::size_t batch_size;
 };
 constexpr std::size_t default_batch_size = 32 * 1024;
-pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads);
-
-// Writes the conversion of a face text and line_end after it: valve_face_to_standard when
-// is_valve (is_valve_face of the text), else standard_face_to_valve.
-void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
-                     line_writer* writer);
+pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads,
+                                   const convert_options& options = {},
+                                   alignment_report* report = {});
 
 // 1 when the face text holds a "[" anywhere: a face line in the Valve 220 layout.
 int is_valve_face(std::string_view face_text);
@@ -77,8 +94,27 @@ struct layout_markers {
 int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
                        line_writer* writer);
 
+// What a run of the pass's loop works with and gathers, besides its reader and writer.
+struct pass_state {
+  layout_markers markers;
+  convert_options options;
+  unsigned long long lines;  // the lines taken so far: the number of the last one
+  alignment_report report;   // its line numbers count from the first line of the run
+};
+
+// Writes the conversion of a face text and line_end after it: valve_face_to_standard when
+// is_valve (is_valve_face of the text), else standard_face_to_valve, or the conversions that
+// keep the alignment when the options ask for it; a face that cannot keep it is noted in the
+// state's report as the state's current line.
+void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
+                     pass_state* state, line_writer* writer);
+
+// Adds part, a report whose line numbers count from 1 at line first_line of the whole, to total.
+void add_alignment_report(alignment_report* total, const alignment_report& part,
+                          unsigned long long first_line);
+
 // The pass's loop: converts the lines of reader into writer, to the end of the input, or until
 // the first worldspawn line has been through the marker rules, or while a writer without a file
 // has room for the next line (the reader is then left at that line).
 enum line_run { to_the_end, until_markers_settle, while_room };
-void convert_lines(line_reader* reader, layout_markers* markers, line_writer* writer, line_run run);
+void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, line_run run);

@@ -16,8 +16,7 @@ std::size_t convert_block(const batch_pass& pass, line_batch* batch, std::size_t
   line_reader reader;
   open_memory_reader(&reader, batch->input, batch->input_size, pass.line_end);
   reader.begin = from;
-  layout_markers markers = pass.markers;
-  convert_lines(&reader, &markers, writer, writer->file == nullptr ? while_room : to_the_end);
+  convert_lines(&reader, &batch->run, writer, writer->file == nullptr ? while_room : to_the_end);
   return reader.begin;
 }
 
@@ -37,6 +36,7 @@ void convert_taken_batch(batch_pass* pass, line_batch* batch) {
   batch->state = batch_converting;
   release_lock(pass->lock);
   batch->output.used = 0;
+  batch->run = pass->start;
   batch->converted = convert_block(*pass, batch, 0, &batch->output);
   acquire_lock(pass->lock);
   batch->state = batch_converted;
@@ -89,6 +89,8 @@ void write_oldest_batch(batch_pass* pass, line_writer* output) {
   if (batch->converted < batch->input_size) {
     (void)convert_block(*pass, batch, batch->converted, output);
   }
+  add_alignment_report(&pass->total->report, batch->run.report, pass->total->lines + 1);
+  pass->total->lines += batch->run.lines;
   acquire_lock(pass->lock);
   batch->state = batch_free;
   ++pass->written;  // the workers look at the blocks from the oldest unwritten one on
@@ -142,6 +144,7 @@ void pass_long_line_through(batch_pass* pass, line_reader* reader, char* bytes, 
     if (line_feed != nullptr) {
       std::size_t line_size = static_cast<std::size_t>(line_feed - bytes) + 1;
       write_bytes(output, bytes, line_size);
+      ++pass->total->lines;
       pass->carry_size = size - line_size;
       std::memcpy(pass->carry, bytes + line_size, pass->carry_size);
       return;
@@ -215,9 +218,10 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
   return 1;
 }
 
-void convert_rest_in_batches(batch_pass* pass, line_reader* reader, const layout_markers& markers,
+void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* state,
                              line_writer* output) {
-  pass->markers = markers;
+  pass->start = pass_state{state->markers, state->options, 0, {}};
+  pass->total = state;
   pass->line_end = reader->first_line_end;
   for (;;) {
     line_batch* batch = free_batch(pass, output);

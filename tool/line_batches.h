@@ -28,6 +28,7 @@ struct line_batch {
   std::size_t input_size;
   line_writer output;     // what the lines became (no file)
   std::size_t converted;  // the input bytes whose lines are in output; the rest are the pass's
+  pass_state run;         // its lines, and its report counting from its first line
   batch_state state;      // under the pass's lock
 };
 
@@ -44,9 +45,10 @@ struct batch_pass {
   unsigned long long written;  // blocks written to the output
   int closing;                 // the workers are to return
   // What every block is converted with, fixed before the first block.
-  layout_markers markers;
+  pass_state start;
   line_end_style line_end;
-  char* memory;  // every block's bytes
+  pass_state* total;  // the pass's, to which each block's lines and report are added in order
+  char* memory;       // every block's bytes
 };
 
 // Starts up to worker_count workers, with blocks of batch_size input bytes (at least two line
@@ -55,9 +57,9 @@ struct batch_pass {
 int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batch_size);
 
 // Converts the rest of the input from reader, whose head has been converted up to a point where
-// markers stay as they are, into output, and stops the workers. The reader's failure flags tell
-// whether the input was read to its end.
-void convert_rest_in_batches(batch_pass* pass, line_reader* reader, const layout_markers& markers,
+// the state's markers stay as they are, into output, and stops the workers; the state's lines and
+// report go on counting. The reader's failure flags tell whether the input was read to its end.
+void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* state,
                              line_writer* output);
 
 // Frees what open_batch_pass took, when convert_rest_in_batches was not called.

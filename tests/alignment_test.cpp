@@ -1,0 +1,286 @@
+// The conversions that keep the alignment, face by face: the Valve 220 axes of each base row, the
+// ties between rows, rotations, scales, the standard fields that give a Valve 220 texture, and
+// the faces that cannot keep it.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "face_line.h"
+
+namespace {
+
+struct aligned_line {
+  std::string line;
+  alignment_result result;
+};
+
+aligned_line convert(std::size_t (*conversion)(std::string_view, char*, alignment_result*),
+                     std::string_view face_text) {
+  char out[output_buffer_size];
+  alignment_result result = alignment_unread;
+  std::size_t length = conversion(face_text, out, &result);
+  EXPECT_EQ('\0', out[length]);
+  return {std::string(out, length), result};
+}
+
+aligned_line to_valve(std::string_view face_text) {
+  return convert(standard_face_to_valve_aligned, face_text);
+}
+
+aligned_line to_standard(std::string_view face_text) {
+  return convert(valve_face_to_standard_aligned, face_text);
+}
+
+std::string plain_to_valve(std::string_view face_text) {
+  char out[output_buffer_size];
+  return std::string(out, standard_face_to_valve(face_text, out));
+}
+
+std::string plain_to_standard(std::string_view face_text) {
+  char out[output_buffer_size];
+  return std::string(out, valve_face_to_standard(face_text, out));
+}
+
+struct face_case {
+  const char* face;
+  const char* line;
+};
+
+// The base axes of the row nearest the plane's normal n = (p1 - p2) x (p3 - p2), turned by the
+// rotation: floor and ceiling project along z, west and east along x, south and north along y.
+// Ties go to the earlier row of floor, ceiling, west, east, south, north.
+TEST(StandardFaceToValveAligned, WritesTheTurnedBaseAxesOfTheNearestRow) {
+  const face_case cases[] = {
+      // floor (0 0 1) and ceiling (0 0 -1): s (1 0 0), t (0 -1 0)
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 1", "[ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1"},
+      {"( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) t 0 0 0 1 1", "[ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1"},
+      // west (1 0 0) and east (-1 0 0): s (0 1 0), t (0 0 -1)
+      {"( 0 64 0 ) ( 0 0 0 ) ( 0 0 64 ) t 0 0 0 1 1", "[ 0 1 0 0 ] [ 0 0 -1 0 ] 0 1 1"},
+      {"( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 1", "[ 0 1 0 0 ] [ 0 0 -1 0 ] 0 1 1"},
+      // south (0 1 0) and north (0 -1 0): s (1 0 0), t (0 0 -1)
+      {"( 0 0 64 ) ( 0 0 0 ) ( 64 0 0 ) t 0 0 0 1 1", "[ 1 0 0 0 ] [ 0 0 -1 0 ] 0 1 1"},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) t 0 0 0 1 1", "[ 1 0 0 0 ] [ 0 0 -1 0 ] 0 1 1"},
+      // 45 degree planes: floor before west, floor before south, west before south.
+      {"( 64 0 -64 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 1", "[ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1"},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 -64 ) t 0 0 0 1 1", "[ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1"},
+      {"( 0 0 64 ) ( 0 0 0 ) ( 64 -64 0 ) t 0 0 0 1 1", "[ 0 1 0 0 ] [ 0 0 -1 0 ] 0 1 1"},
+      // A face just off 45 degrees, towards west: the larger component wins.
+      {"( 64 0 -65 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 1", "[ 0 1 0 0 ] [ 0 0 -1 0 ] 0 1 1"},
+  };
+  for (const face_case& c : cases) {
+    SCOPED_TRACE(c.face);
+    aligned_line valve = to_valve(c.face);
+    EXPECT_EQ(alignment_exact, valve.result);
+    std::string_view face(c.face);
+    EXPECT_EQ(std::string(face.substr(0, face.find(" t ") + 3)) + c.line + " ", valve.line);
+  }
+}
+
+// The s axis (1 0 0) turns to (cos, sin), the t axis (0 -1 0) to (sin, -cos); quarter turns are
+// exact, and every turn counts modulo 360. Offsets, rotation, scales and the trailing part are
+// carried over, a scale of 0 written as 1; every number written anew is its shortest text.
+TEST(StandardFaceToValveAligned, TurnsTheAxesByTheRotationAndKeepsTheFields) {
+  const face_case cases[] = {
+      {"0 0 90 1 1", "[ 0 1 0 0 ] [ 1 0 0 0 ] 90 1 1 "},
+      {"0 0 180 1 1", "[ -1 0 0 0 ] [ 0 1 0 0 ] 180 1 1 "},
+      {"0 0 270 1 1", "[ 0 -1 0 0 ] [ -1 0 0 0 ] 270 1 1 "},
+      {"0 0 720 1 1", "[ 1 0 0 0 ] [ 0 -1 0 0 ] 720 1 1 "},
+      {"0 0 -90 1 1", "[ 0 -1 0 0 ] [ -1 0 0 0 ] -90 1 1 "},
+      {"0 0 30 1 1", "[ 0.8660254 0.5 0 0 ] [ 0.5 -0.8660254 0 0 ] 30 1 1 "},
+      {"0 0 -45 1 1", "[ 0.70710677 -0.70710677 0 0 ] [ -0.70710677 -0.70710677 0 0 ] -45 1 1 "},
+      {"16 -8.5 0 -0.5 2 1 2 3", "[ 1 0 0 16 ] [ 0 -1 0 -8.5 ] 0 -0.5 2 1 2 3"},
+      {"0.25 1e-3 0 0 0", "[ 1 0 0 0.25 ] [ 0 -1 0 0.001 ] 0 1 1 "},
+      {"-0 064 0 -0 0.1", "[ 1 0 0 0 ] [ 0 -1 0 64 ] 0 1 0.1 "},
+  };
+  for (const face_case& c : cases) {
+    std::string face = std::string("( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t ") + c.face;
+    SCOPED_TRACE(face);
+    aligned_line valve = to_valve(face);
+    EXPECT_EQ(alignment_exact, valve.result);
+    EXPECT_EQ(std::string("( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t ") + c.line, valve.line);
+  }
+  // Points written anew, in a line that is not in the plain form.
+  aligned_line valve = to_valve("(0.5 0 0.1)\t(0 0 0.1) (0 64.000 0.1) t 0 0 0 1 1");
+  EXPECT_EQ("( 0.5 0 0.1 ) ( 0 0 0.1 ) ( 0 64 0.1 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1 ", valve.line);
+}
+
+// Points on one line, and numbers that are not finite, give no projection: such a face converts
+// as it does without the option. A text in neither layout is written back unchanged.
+TEST(StandardFaceToValveAligned, ConvertsFacesWithoutAProjectionAsBefore) {
+  for (const char* face : {
+           "( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t 0 0 0 1 1 0 0 0",
+           "( 32 32 0 ) ( 32 32 0 ) ( 32 32 0 ) t 0 0 0 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 nan 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 inf 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( nan 64 0 ) t 0 0 0 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t nan 0 0 1 1",
+       }) {
+    SCOPED_TRACE(face);
+    aligned_line valve = to_valve(face);
+    EXPECT_EQ(alignment_invalid, valve.result);
+    EXPECT_EQ(plain_to_valve(face), valve.line);
+  }
+  aligned_line unread = to_valve("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1\n");
+  EXPECT_EQ(alignment_unread, unread.result);
+  EXPECT_EQ("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1", unread.line);
+}
+
+// To standard: the fields that give the Valve 220 texture. A face converted to Valve 220 with
+// the option comes back with its own numbers; other axes give the rotation and scales they
+// stand for, an axis with a part along the normal moving the offset.
+TEST(ValveFaceToStandardAligned, GivesTheFieldsOfTheSameTexture) {
+  const face_case cases[] = {
+      // Axes with a part along the normal: s = x + z = x + 64 on the plane z = 64.
+      {"( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) t [ 1 0 1 0 ] [ 0 -1 0 0 ] 0 1 1",
+       "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) t 64 0 0 1 1 "},
+      {"( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) t [ 0.6 0 0.8 4 ] [ 0 -1 0 0 ] 0 1 1",
+       "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) t 55.2 0 0 1.6666666 1 "},
+      // Axes turned by 90 degrees under a rotation field of 0; the scales go with the axes.
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 1 0 0 ] [ 1 0 0 0 ] 0 0.5 2",
+       "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 90 0.5 2 "},
+      // The rotation field is for editors; its turn modulo 360 and the scale signs choose among
+      // the equal answers: here 0 with both scales negative rather than 180.
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 10 -1 -1",
+       "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 -1 -1 "},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 1 0 0 ] [ 1 0 0 0 ] 440 1 1",
+       "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 450 1 1 "},
+      // A wall: the axis along the normal (x) is moved out of the base plane (y, z).
+      {"( 0 64 0 ) ( 0 0 0 ) ( 0 0 64 ) t [ 0.5 1 0 3 ] [ 0 0 -1 0 ] 0 1 1 0 0 0",
+       "( 0 64 0 ) ( 0 0 0 ) ( 0 0 64 ) t 3 0 0 1 1 0 0 0"},
+  };
+  for (const face_case& c : cases) {
+    SCOPED_TRACE(c.face);
+    aligned_line standard = to_standard(c.face);
+    EXPECT_EQ(alignment_exact, standard.result);
+    EXPECT_EQ(c.line, standard.line);
+  }
+}
+
+float field_value(std::string_view text) {
+  float value = std::numeric_limits<float>::quiet_NaN();
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// Standard -> Valve 220 -> standard with the option: every face gets its own fields back.
+TEST(ValveFaceToStandardAligned, GivesAConvertedFaceItsOwnFieldsBack) {
+  const char* points[] = {
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 )",
+      "( 0 0 64 ) ( 0 0 0 ) ( 64 0 0 )",
+      "( 64 0 -64 ) ( 0 0 0 ) ( 0 64 0 )",
+      "( 128 0 0 ) ( 192 64 32 ) ( 128 64 64 )",
+      "( -64 32 128 ) ( 0 96 160 ) ( -64 96 128 )",
+      "( 0.5 -3 7 ) ( 1024 17.25 -3 ) ( 5 900 -11 )",
+  };
+  const char* fields[] = {
+      "0 0 0 1 1",     "16 -8.5 30 0.5 -1",      "-3 7 -45 0.25 0.25", "100 -200 720 -2 3",
+      "1.5 0 210 1 1", "0 0 359.5 0.123 -0.777", "7 7 -270 -0.5 -0.5",
+  };
+  for (const char* p : points) {
+    for (const char* f : fields) {
+      std::string face = std::string(p) + " t " + f;
+      SCOPED_TRACE(face);
+      aligned_line valve = to_valve(face);
+      ASSERT_EQ(alignment_exact, valve.result);
+      aligned_line back = to_standard(valve.line);
+      EXPECT_EQ(alignment_exact, back.result) << valve.line;
+      EXPECT_EQ(face, back.line.substr(0, back.line.size() - 1)) << valve.line;
+    }
+  }
+}
+
+// The standard projection at a point of a floor (s axis (1 0 0), t axis (0 -1 0)).
+void floor_projection(std::string_view standard, const double x[3], double* s, double* t) {
+  // "( .. ) ( .. ) ( .. ) t xoff yoff rotation xscale yscale"
+  std::string_view f = standard.substr(standard.find(" t ") + 3);
+  double numbers[5];
+  for (double& n : numbers) {
+    std::size_t blank = f.find(' ');
+    n = field_value(f.substr(0, blank));
+    f = f.substr(blank == std::string_view::npos ? f.size() : blank + 1);
+  }
+  double r = numbers[2] * 3.14159265358979323846 / 180.0;
+  *s = (std::cos(r) * x[0] + std::sin(r) * x[1]) / numbers[3] + numbers[0];
+  *t = (std::sin(r) * x[0] - std::cos(r) * x[1]) / numbers[4] + numbers[1];
+}
+
+// Sheared axes have no exact standard form: the nearest rotation and scales, with the texture
+// matched at the centroid of the three points.
+TEST(ValveFaceToStandardAligned, FitsShearedAxesAtTheCentroid) {
+  const char* face = "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1";
+  aligned_line standard = to_standard(face);
+  EXPECT_EQ(alignment_fitted, standard.result);
+  const double centroid[3] = {32, 32, 0};
+  double s = 0;
+  double t = 0;
+  floor_projection(standard.line, centroid, &s, &t);
+  EXPECT_NEAR(32 + 5, s, 1e-4) << standard.line;
+  EXPECT_NEAR(0.6 * 32 - 0.8 * 32 - 7, t, 1e-4) << standard.line;
+  // The fit splits the shear between the axes: neither stays as it was.
+  EXPECT_EQ(std::string::npos, standard.line.find(" 0 1 1 ")) << standard.line;
+}
+
+TEST(ValveFaceToStandardAligned, ConvertsFacesWithoutAProjectionAsBefore) {
+  for (const char* face : {
+           "( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 0 0 0 ] [ 0 -1 0 0 ] 0 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 0 1 0 ] [ 0 -1 0 0 ] 0 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ nan -1 0 0 ] 0 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 inf 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] nan 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 1 0 0 0 ] 0 1 1",
+       }) {
+    SCOPED_TRACE(face);
+    aligned_line standard = to_standard(face);
+    EXPECT_EQ(alignment_invalid, standard.result);
+    EXPECT_EQ(plain_to_standard(face), standard.line);
+  }
+}
+
+// The shortest text that reads back as the same float, without an exponent or a signed zero.
+TEST(FormatShortestNumber, WritesTheShortestTextThatReadsBack) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {0.70710677f, "0.70710677"},
+      {64.0f, "64"},
+      {0.5f, "0.5"},
+      {-8.5f, "-8.5"},
+      {-0.0f, "0"},
+      {0.1f, "0.1"},
+      {1e-3f, "0.001"},
+      {16777216.0f, "16777216"},
+      {1e10f, "10000000000"},
+      {3.4028235e38f, "340282350000000000000000000000000000000"},
+      {-1.17549435e-38f, "-0.000000000000000000000000000000000000011754944"},
+      {1.4e-45f, "0.000000000000000000000000000000000000000000001"},
+      {1234.5677f, "1234.5677"},
+      {-123456.7f, "-123456.7"},
+      {std::numeric_limits<float>::infinity(), "inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf"},
+      {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+  };
+  for (const auto& c : cases) {
+    char text[shortest_text_size];
+    std::size_t length = format_shortest_number(c.value, text);
+    EXPECT_EQ(c.text, std::string(text, length));
+    EXPECT_LE(length, max_shortest_text);
+  }
+}
+
+// What a compiler reads from that text, in double precision.
+TEST(TextValue, IsTheDoubleOfTheShortestText) {
+  EXPECT_EQ(0.1, text_value(0.1f));
+  EXPECT_NE(static_cast<double>(0.1f), text_value(0.1f));
+  EXPECT_EQ(-1344.0, text_value(-1344.0f));
+  EXPECT_EQ(3.4028235e38, text_value(3.4028235e38f));
+  EXPECT_TRUE(std::isnan(text_value(std::numeric_limits<float>::quiet_NaN())));
+}
+
+}  // namespace
