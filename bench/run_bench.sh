@@ -6,8 +6,9 @@
 # Builds the bench preset (the release build plus the benchmark's programs), generates the
 # benchmark maps into build/bench-data/ (once; they are deterministic), checks that map220 writes
 # the same bytes as the plain reference converter on every generated map and on every real map in
-# tests/maps/, then times both directions on the 100 MB maps against a dd copy of the same file
-# and reports the peak resident memory of map220 at 10 MB and 100 MB. --large adds 1 GB maps to
+# tests/maps/, then times both directions on the 100 MB maps against a dd copy of the same file,
+# without and with --keep-alignment, and reports the peak resident memory of map220 at 10 MB and
+# 100 MB, both ways. --large adds 1 GB maps to
 # the memory check (about 2 GB of disk in build/bench-data/ and a minute more).
 set -euo pipefail
 
@@ -86,10 +87,11 @@ rm -f "$data/check-map220.map" "$data/check-reference.map"
 echo "== Time against dd (same file, same run, rounds alternate)"
 # The ratio holds when the machine's speed drifts, but a busy machine widens the rounds' range.
 echo "  $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 "$root/bench/time_against_dd.py" --runs "$runs" --out-dir "$data" \
-  --label "standard -> Valve 220" "$data/std-100M.map" map220="$map220" reference="$reference"
-python3 "$root/bench/time_against_dd.py" --runs "$runs" --out-dir "$data" \
-  --label "Valve 220 -> standard" "$data/valve-100M.map" map220="$map220" reference="$reference"
+for direction in "std:standard -> Valve 220" "valve:Valve 220 -> standard"; do
+  python3 "$root/bench/time_against_dd.py" --runs "$runs" --out-dir "$data" \
+    --label "${direction#*:}" --pair keep-alignment/map220 "$data/${direction%%:*}-100M.map" \
+    map220="$map220" keep-alignment="$map220 --keep-alignment" reference="$reference"
+done
 rm -f "$data"/out-*.map
 
 echo "== Peak resident memory (/usr/bin/time -v)"
@@ -102,8 +104,10 @@ for size in "${sizes[@]}"; do
   for layout in std valve; do
     input="$data/$layout-$size.map"
     tool_kb=$(peak_rss "$map220" "$input" "$data/out-rss.map")
+    keep_kb=$(peak_rss "$map220" --keep-alignment "$input" "$data/out-rss.map")
     reference_kb=$(peak_rss "$reference" "$input" "$data/out-rss.map")
-    printf '  %-16s map220 %6d KiB   reference %6d KiB\n' "$layout-$size.map" "$tool_kb" "$reference_kb"
+    printf '  %-16s map220 %6d KiB   --keep-alignment %6d KiB   reference %6d KiB\n' \
+      "$layout-$size.map" "$tool_kb" "$keep_kb" "$reference_kb"
   done
 done
 rm -f "$data/out-rss.map"

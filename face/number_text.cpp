@@ -486,52 +486,113 @@ int is_small_whole_number(float value) {
          static_cast<float>(static_cast<std::int32_t>(value)) == value;  // false for NaN
 }
 
+// The shortest text of most floats of a map without the general algorithm: with k decimals it
+// is the k-decimal number nearest to the float, m / 10^k with m = round(|value| 10^k), for the
+// least k at which that number still reads back as the float, that is, lies strictly inside the
+// interval of numbers that round to it. Below 2^53 every step is exact in double precision: the
+// product of the float and 10^k, m, and the bounds of the interval times 10^k; m / 10^k is then
+// the correctly rounded value of the text. Returns 0, for the general way, when no k up to 12
+// gives such a number exactly, or when two are equally near.
+struct short_decimal {
+  double digits;  // m, a whole number below 2^53
+  int decimals;   // k, from 1
+};
+
+constexpr double decimal_powers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+
+int find_short_decimal(float magnitude, short_decimal* decimal) {
+  constexpr double two_to_52 = 4503599627370496.0;
+  if (!(magnitude >= 1e-3f && magnitude < 1e7f)) {
+    return 0;
+  }
+  // Halfway to the floats on either side: where the interval of numbers that round to it ends.
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude);
+  double exact = static_cast<double>(magnitude);
+  double low = (exact + static_cast<double>(std::bit_cast<float>(bits - 1))) / 2.0;
+  double high = (exact + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2.0;
+  for (int k = 0; k < 12; ++k) {
+    double power = decimal_powers[k];
+    if (high * power >= two_to_52) {
+      return 0;
+    }
+    double scaled = exact * power;
+    // Rounded to a whole number, halves to even, by the addition's own rounding below 2^52.
+    double m = (scaled + two_to_52) - two_to_52;
+    if (m > low * power && m < high * power) {
+      if (std::fabs(scaled - m) == 0.5) {
+        return 0;  // two texts equally near: the general way chooses
+      }
+      *decimal = {m, k + 1};
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// "d.ddd" with the decimal point after point digits of the shortest digits, padded with zeros
+// on either side as the point needs.
+char* lay_out_digits(const char* digits, long count, long point, char* o) {
+  if (point <= 0) {
+    *o++ = '0';
+    *o++ = '.';
+    o = std::fill_n(o, -point, '0');
+    return std::copy_n(digits, count, o);
+  }
+  if (point >= count) {
+    o = std::copy_n(digits, count, o);
+    return std::fill_n(o, point - count, '0');
+  }
+  o = std::copy_n(digits, point, o);
+  *o++ = '.';
+  return std::copy_n(digits + point, count - point, o);
+}
+
 }  // namespace
 
 std::size_t format_shortest_number(float value, char* text) {
   if (!std::isfinite(value) || is_small_whole_number(value)) {
     return format_number(value, text);  // "nan", "inf", "-inf", "64", and "0" for -0
   }
-  // The shortest digits come in the scientific form, "d.ddde+XX"; they are then laid out without
-  // the exponent (the fixed form of to_chars gives a large whole number all its exact digits).
-  char scientific[32];
-  std::to_chars_result written = std::to_chars(scientific, scientific + sizeof scientific,
-                                               std::fabs(value), std::chars_format::scientific);
-  char digits[16];
-  std::size_t count = 0;
-  const char* p = scientific;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') {
-      digits[count++] = *p;
-    }
-  }
-  int exponent = 0;
-  (void)std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
   char* o = text;
   if (value < 0.0f) {
     *o++ = '-';
   }
-  long point = exponent + 1;  // digits before the decimal point
-  long length = static_cast<long>(count);
-  if (point <= 0) {
-    *o++ = '0';
-    *o++ = '.';
-    o = std::fill_n(o, -point, '0');
-    o = std::copy_n(digits, length, o);
-  } else if (point >= length) {
-    o = std::copy_n(digits, length, o);
-    o = std::fill_n(o, point - length, '0');
+  char digits[20];
+  long count = 0;
+  long point = 0;  // digits before the decimal point
+  short_decimal decimal;
+  if (find_short_decimal(std::fabs(value), &decimal)) {
+    std::uint64_t m = static_cast<std::uint64_t>(decimal.digits);
+    char* end = m < 100000000 ? write_digits(static_cast<std::uint32_t>(m), digits)
+                              : write_unsigned(m, digits);
+    count = static_cast<long>(end - digits);
+    point = count - decimal.decimals;  // m ends in no 0: with fewer decimals it was found first
   } else {
-    o = std::copy_n(digits, point, o);
-    *o++ = '.';
-    o = std::copy_n(digits + point, length - point, o);
+    // The shortest digits of the general algorithm, in the scientific form "d.ddde+XX".
+    char scientific[32];
+    std::to_chars_result written = std::to_chars(scientific, scientific + sizeof scientific,
+                                                 std::fabs(value), std::chars_format::scientific);
+    const char* p = scientific;
+    for (; *p != 'e'; ++p) {
+      if (*p != '.') {
+        digits[count++] = *p;
+      }
+    }
+    int exponent = 0;
+    (void)std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+    point = exponent + 1;
   }
-  return static_cast<std::size_t>(o - text);
+  return static_cast<std::size_t>(lay_out_digits(digits, count, point, o) - text);
 }
 
 double text_value(float value) {
   if (!std::isfinite(value) || is_small_whole_number(value)) {
     return static_cast<double>(value);
+  }
+  short_decimal decimal;
+  if (find_short_decimal(std::fabs(value), &decimal)) {
+    return std::copysign(decimal.digits / decimal_powers[decimal.decimals - 1],
+                         static_cast<double>(value));
   }
   char text[max_shortest_text];
   std::size_t length = format_shortest_number(value, text);

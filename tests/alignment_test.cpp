@@ -3,10 +3,13 @@
 // the faces that cannot keep it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -274,13 +277,45 @@ TEST(FormatShortestNumber, WritesTheShortestTextThatReadsBack) {
   }
 }
 
-// What a compiler reads from that text, in double precision.
+// What a compiler reads from that text, in double precision; and the text has the digits of the
+// general shortest algorithm.
 TEST(TextValue, IsTheDoubleOfTheShortestText) {
   EXPECT_EQ(0.1, text_value(0.1f));
   EXPECT_NE(static_cast<double>(0.1f), text_value(0.1f));
   EXPECT_EQ(-1344.0, text_value(-1344.0f));
   EXPECT_EQ(3.4028235e38, text_value(3.4028235e38f));
   EXPECT_TRUE(std::isnan(text_value(std::numeric_limits<float>::quiet_NaN())));
+  // Most values are found without writing their text: the same double as reading the text.
+  std::mt19937 random(20261221);
+  for (int i = 0; i < 300000; ++i) {
+    float value = 0.0f;
+    switch (i % 3) {
+      case 0:  // any bits
+        value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        break;
+      case 1:  // short decimals, as editors write them
+        value = static_cast<float>(static_cast<int>(random() % 20000001) - 10000000) /
+                static_cast<float>(std::pow(10.0, random() % 8));
+        break;
+      default:  // the floats next to those
+        value = std::nextafter(static_cast<float>(random() % 100000) / 1000.0f, 1e9f);
+        break;
+    }
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    char text[64];
+    std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    double read = 0.0;
+    std::from_chars(text, end.ptr, read);
+    ASSERT_EQ(read, text_value(value)) << std::string(text, end.ptr);
+    char shortest[shortest_text_size];
+    std::size_t length = format_shortest_number(value, shortest);
+    double written = 0.0;
+    std::from_chars(shortest, shortest + length, written);
+    ASSERT_EQ(read, written) << std::string(shortest, length);
+  }
 }
 
 }  // namespace

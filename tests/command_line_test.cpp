@@ -148,6 +148,72 @@ TEST(CommandLine, ConvertsAndIgnoresFurtherArguments) {
   EXPECT_FALSE(fs::exists("extra"));
 }
 
+// --help and --version answer on stdout with status 0, wherever they stand; an unknown option is
+// an error that touches no file; "--" ends the options.
+TEST(CommandLine, ReadsOptionsAnywhereBeforeOrAfterThePaths) {
+  TempDir dir;
+  fs::path input = dir.path() / "in.map";
+  write_file(input, "{\n\"classname\" \"worldspawn\"\n}\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"},
+        std::vector<std::string>{input.string(), (dir.path() / "x.map").string(), "--help"}}) {
+    run_result help = run_tool(args);
+    EXPECT_EQ(0, help.status);
+    ASSERT_EQ(0u, help.out.find(banner)) << help.out;
+    EXPECT_TRUE(help.out.ends_with(std::string(" <input.map> <output.map>\n") + option_lines));
+    EXPECT_EQ("", help.err);
+  }
+  run_result version = run_tool({"--version"});
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ("map220 1.0.0\n", version.out);
+
+  for (const char* unknown : {"--keep_alignment", "--", "--x"}) {
+    std::vector<std::string> args{input.string(), (dir.path() / "out.map").string()};
+    if (std::string(unknown) == "--") {
+      args = {"--bogus", "--", input.string(), (dir.path() / "out.map").string()};
+    } else {
+      args.push_back(unknown);
+    }
+    run_result run = run_tool(args);
+    EXPECT_EQ(1, run.status) << unknown;
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(0u, run.err.find("map220: unknown option '")) << run.err;
+    EXPECT_TRUE(run.err.ends_with(std::string(" <input.map> <output.map>\n") + option_lines));
+    EXPECT_FALSE(fs::exists(dir.path() / "out.map"));
+  }
+
+  // After "--" a path may start with "--"; the option works before or after the paths.
+  fs::path dashed = dir.path() / "--out.map";
+  run_result run = run_tool({"--keep-alignment", "--", input.string(), dashed.string()});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(fs::exists(dashed));
+  run = run_tool({input.string(), (dir.path() / "after.map").string(), "--keep-alignment"});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(read_file(dashed), read_file(dir.path() / "after.map"));
+}
+
+// With the option, the faces that could not keep their texture exactly are reported on stderr,
+// one line, after a conversion that still completes.
+TEST(CommandLine, ReportsFacesThatCouldNotKeepTheirAlignment) {
+  TempDir dir;
+  fs::path input = dir.path() / "in.map";
+  fs::path output = dir.path() / "out.map";
+  write_file(input,
+             "{\n\"classname\" \"worldspawn\"\n{\n"
+             "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1\n"
+             "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0 -1 0 -7 ] 0 1 1\n"
+             "( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n}\n}\n");
+  run_result run = run_tool({"--keep-alignment", input.string(), output.string()});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(completion(output), run.out);
+  EXPECT_EQ(
+      "map220: 2 faces could not keep their alignment exactly: 1 sheared (fitted), 1 without a "
+      "valid projection (converted as without --keep-alignment); lines 4, 6\n",
+      run.err);
+  run = run_tool({input.string(), output.string()});
+  EXPECT_EQ("", run.err);
+}
+
 TEST(CommandLine, ConvertsAnEmptyMap) {
   TempDir dir;
   write_file(dir.path() / "in.map", "");

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "test_files.h"
 
@@ -186,14 +187,15 @@ TEST(ConvertMapStream, WritesTheInputsLineEnds) {
 }
 
 // The whole pass in memory with the given threads: no workers converts line by line.
-std::string convert_with(const std::string& map, pass_threads threads) {
+std::string convert_with(const std::string& map, pass_threads threads,
+                         const convert_options& options = {}, alignment_report* report = {}) {
   std::FILE* input = fmemopen(const_cast<char*>(map.data()), map.size(), "rb");
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* output = open_memstream(&data, &size);
   map_input head;
   EXPECT_EQ(pass_completed, begin_map_input(&head, input));
-  EXPECT_EQ(pass_completed, convert_map_lines_with(&head, output, threads));
+  EXPECT_EQ(pass_completed, convert_map_lines_with(&head, output, threads, options, report));
   end_map_input(&head);
   std::fclose(input);
   std::fclose(output);
@@ -260,6 +262,66 @@ TEST(ConvertMapLines, ConvertsInBlocksAsLineByLine) {
             << threads.workers << " workers, blocks of " << threads.batch_size;
       }
     }
+  }
+}
+
+// With the option, the faces that cannot keep their alignment are counted and the first few
+// named by their line numbers, the same in blocks on worker threads as line by line, where long
+// lines, CR LF and blocks whose output outgrows its room come between them.
+TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
+  const std::string collinear = "( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t 0 0 0 1 1";
+  const std::string sheared =
+      "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1";
+  for (const char* line_end : {"\n", "\r\n"}) {
+    std::string map = std::string("{") + line_end + worldspawn + line_end;
+    unsigned long long line = 2;
+    std::vector<unsigned long long> expected_lines;
+    unsigned long long fitted = 0;
+    unsigned long long invalid = 0;
+    for (int i = 0; i < 600; ++i) {
+      ++line;
+      if (i % 97 == 5) {
+        map += collinear;
+        ++invalid;
+        expected_lines.push_back(line);
+      } else if (i % 89 == 7) {
+        map += sheared;
+        ++fitted;
+        expected_lines.push_back(line);
+      } else if (i % 13 == 0) {
+        map += std::string(static_cast<std::size_t>(1000 + i * 53 % 6000), 'x');
+      } else if (i % 11 == 0) {
+        map += "( 1e38 -1e38 1e38 ) ( 2e37 3e36 -1e38 ) ( 0 1e30 0 ) t 1e38 1e38 0 1 1";
+      } else {
+        map += standard_face_line;
+      }
+      map += line_end;
+    }
+    SCOPED_TRACE(line_end == std::string("\n") ? "LF" : "CR LF");
+    alignment_report by_line{};
+    std::string expected =
+        convert_with(map, pass_threads{0, default_batch_size}, convert_options{1}, &by_line);
+    EXPECT_EQ(fitted, by_line.fitted);
+    EXPECT_EQ(invalid, by_line.invalid);
+    ASSERT_EQ(reported_line_count, by_line.line_count);
+    EXPECT_TRUE(
+        std::equal(by_line.lines, by_line.lines + reported_line_count, expected_lines.begin()));
+    for (pass_threads threads : {pass_threads{1, 2048}, pass_threads{3, 2048},
+                                 pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
+      alignment_report in_blocks{};
+      EXPECT_EQ(expected, convert_with(map, threads, convert_options{1}, &in_blocks));
+      EXPECT_EQ(by_line.fitted, in_blocks.fitted);
+      EXPECT_EQ(by_line.invalid, in_blocks.invalid);
+      ASSERT_EQ(by_line.line_count, in_blocks.line_count);
+      EXPECT_TRUE(std::equal(by_line.lines, by_line.lines + by_line.line_count, in_blocks.lines))
+          << threads.workers << " workers, blocks of " << threads.batch_size;
+    }
+    // Without the option nothing is reported, and the faces convert as they always have.
+    alignment_report none{};
+    std::string plain = convert_with(map, pass_threads{3, 2048}, convert_options{0}, &none);
+    EXPECT_EQ(0u, none.fitted + none.invalid + none.line_count);
+    EXPECT_EQ(convert_with(map, pass_threads{0, default_batch_size}), plain);
+    EXPECT_NE(expected, plain);
   }
 }
 

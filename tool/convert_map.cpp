@@ -39,27 +39,35 @@ int report(pass_status status) {
   return 0;
 }
 
-// The faces that could not keep their alignment, as one line on stderr, when there are any.
+// The faces that could not keep their alignment, as one line on stderr, when there are any:
+// "map220: 3 faces could not keep their alignment exactly: 2 sheared (fitted), 1 without a valid
+// projection (converted as without --keep-alignment); lines 9, 15, 20".
 void report_alignment(const alignment_report& faces) {
-  if (faces.fitted + faces.invalid == 0) {
+  unsigned long long count = faces.fitted + faces.invalid;
+  if (count == 0) {
     return;
   }
-  char text[256];
-  int length = std::snprintf(
-      text, sizeof text,
-      "map220: %llu faces could not keep their alignment exactly: %llu sheared, fitted; %llu "
-      "without a valid projection, converted as without --keep-alignment; first at line",
-      faces.fitted + faces.invalid, faces.fitted, faces.invalid);
-  for (std::size_t i = 0; i < faces.line_count && length > 0; ++i) {
-    std::size_t used = static_cast<std::size_t>(length);
-    int more = std::snprintf(text + used, sizeof text - used, "%s %llu", i == 0 ? "" : ",",
-                             faces.lines[i]);
-    length = more > 0 && static_cast<std::size_t>(more) < sizeof text - used ? length + more : -1;
+  char text[320];
+  std::size_t used = 0;
+  auto append = [&](int length) {
+    used += length > 0 ? static_cast<std::size_t>(length) : 0;
+    used = used < sizeof text ? used : sizeof text - 1;
+  };
+  append(std::snprintf(text, sizeof text,
+                       "map220: %llu face%s could not keep %s alignment exactly: %llu sheared "
+                       "(fitted), %llu without a valid projection (converted as without "
+                       "--keep-alignment); line%s",
+                       count, count == 1 ? "" : "s", count == 1 ? "its" : "their", faces.fitted,
+                       faces.invalid, count == 1 ? "" : "s"));
+  for (std::size_t i = 0; i < faces.line_count; ++i) {
+    append(std::snprintf(text + used, sizeof text - used, "%s %llu", i == 0 ? "" : ",",
+                         faces.lines[i]));
   }
-  if (length > 0) {
-    (void)std::fputs(text, stderr);
-    (void)std::fputs("\n", stderr);
+  if (count > faces.line_count) {
+    append(std::snprintf(text + used, sizeof text - used, ", ..."));
   }
+  (void)std::fputs(text, stderr);
+  (void)std::fputs("\n", stderr);
 }
 
 pass_status input_status(const line_reader& reader) {
