@@ -29,6 +29,7 @@ fail() {
 
 # The one package of this kind and version in the folder.
 package_file() {
+  # shellcheck disable=SC2086 # the pattern is to be expanded
   set -- "$folder"/$1
   if [ $# -ne 1 ] || [ ! -f "$1" ]; then
     echo "FAILED: not one package $(basename "$1") in $folder (run cpack first):" "$@"
