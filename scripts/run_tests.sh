@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: formatting, the plain build with warnings as errors, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and, where the cross compiler
-# and Wine are there, the Windows build's end-to-end tests. Installs what a fresh Debian machine
-# lacks when run as root.
+# and Wine are there, the Windows build's end-to-end tests; last, the packages (.deb, .tar.gz and
+# the Windows .zip), each unpacked and run, and lintian on the .deb. Installs what a fresh Debian
+# machine lacks when run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev clang-format clang-tidy valgrind clang libclang-rt-14-dev
-          g++-mingw-w64-x86-64 wine64)
+          g++-mingw-w64-x86-64 wine64 mandoc dpkg-dev file lintian unzip)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -40,3 +41,6 @@ clang-tidy --quiet -p build/dev face/*.cpp tool/convert_map.cpp tool/layout_mark
 
 echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset sanitize
+
+echo "== packages: made, unpacked and run, and lintian on the .deb"
+cmake --workflow --preset package

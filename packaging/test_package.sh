@@ -1,0 +1,157 @@
+#!/bin/sh
+# A package as a user gets it: unpacked into a scratch folder, it holds the files it should, its
+# program answers --version and converts an example map to the same bytes as the map220 of the
+# build that made it. The .zip's map220.exe runs under Wine; "lintian" runs lintian on the .deb.
+#
+# usage: test_package.sh <deb|tar.gz|zip|lintian> <package folder> <version> <map220> <source>
+# Exits 0 when the package holds, 1 when it does not, 77 when the machine lacks Wine or lintian.
+set -u
+
+if [ $# -ne 5 ]; then
+  echo "usage: $0 <deb|tar.gz|zip|lintian> <package folder> <version> <map220> <source>" >&2
+  exit 2
+fi
+kind=$1
+folder=$2
+version=$3
+native=$4
+source=$5
+example=$source/examples/room_standard.map
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/map220-package-XXXXXX") || exit 2
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  printf 'FAILED: %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+# The one package of this kind and version in the folder.
+package_file() {
+  # shellcheck disable=SC2086 # the pattern is to be expanded
+  set -- "$folder"/$1
+  if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    echo "FAILED: not one package $(basename "$1") in $folder (run cpack first):" "$@"
+    exit 1
+  fi
+  package=$1
+}
+
+# has_file <path>: the unpacked package holds this file.
+has_file() {
+  [ -f "$work/unpacked/$1" ] || fail "the package has no $1"
+}
+
+# same_text <unpacked path> <source path>: the file is the source's, byte for byte.
+same_text() {
+  cmp -s "$work/unpacked/$1" "$source/$2" || fail "$1 is not $2 as committed"
+}
+
+# run_program <program> [<runner>]: --version prints the version, and the program converts the
+# example to the bytes the native build writes, with the completion message and status 0.
+run_program() {
+  program=$1
+  runner=${2:-}
+  $runner "$program" --version >"$work/version" 2>"$work/stderr"
+  status=$?
+  tr -d '\r' <"$work/version" >"$work/version_text"
+  printf 'map220 %s\n' "$version" >"$work/expected"
+  [ "$status" -eq 0 ] || fail "$program --version exits with $status: $(cat "$work/stderr")"
+  cmp -s "$work/expected" "$work/version_text" ||
+    fail "$program --version prints '$(cat "$work/version")', not 'map220 $version'"
+
+  cp "$example" "$work/in.map"
+  (cd "$work" && $runner "$program" in.map out.map) >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$program in.map out.map exits with $status: $(cat "$work/stderr")"
+  grep -q '^Conversion complete! Output saved to out.map' "$work/stdout" ||
+    fail "$program does not report the conversion: $(cat "$work/stdout")"
+  (cd "$work" && "$native" in.map native.map) >/dev/null || fail "$native in.map native.map"
+  cmp -s "$work/native.map" "$work/out.map" ||
+    fail "the packaged program's map differs from what $native writes"
+}
+
+mkdir "$work/unpacked"
+case $kind in
+  deb)
+    package_file "map220_${version}_*.deb"
+    dpkg-deb -x "$package" "$work/unpacked" || fail "dpkg-deb -x $package"
+    has_file usr/bin/map220
+    has_file usr/share/man/man1/map220.1.gz
+    for file in README.md.gz changelog.gz copyright; do
+      has_file "usr/share/doc/map220/$file"
+    done
+    gzip -dc "$work/unpacked/usr/share/man/man1/map220.1.gz" >"$work/unpacked/map220.1"
+    same_text map220.1 doc/map220.1
+    gzip -dc "$work/unpacked/usr/share/doc/map220/README.md.gz" >"$work/unpacked/README.md"
+    same_text README.md README.md
+    # dpkg-shlibdeps found the C and C++ runtimes the program links to.
+    depends=$(dpkg-deb -f "$package" Depends)
+    for library in libc6 libstdc++6; do
+      case ", $depends" in
+        *", $library "*) ;;
+        *) fail "the package does not depend on $library: Depends: $depends" ;;
+      esac
+    done
+    run_program "$work/unpacked/usr/bin/map220"
+    ;;
+
+  tar.gz)
+    package_file "map220-$version-linux-*.tar.gz"
+    tar -xzf "$package" -C "$work/unpacked" || fail "tar -xzf $package"
+    top=$(basename "$package" .tar.gz)
+    has_file "$top/bin/map220"
+    same_text "$top/share/man/man1/map220.1" doc/map220.1
+    same_text "$top/share/doc/map220/README.md" README.md
+    same_text "$top/share/doc/map220/LICENSE" LICENSE
+    run_program "$work/unpacked/$top/bin/map220"
+    ;;
+
+  zip)
+    if ! command -v wine >/dev/null; then
+      echo "skipped: wine is missing, no run of map220.exe"
+      exit 77
+    fi
+    package_file "map220-$version-windows-*.zip"
+    unzip -q "$package" -d "$work/unpacked" || fail "unzip $package"
+    top=$(basename "$package" .zip)
+    has_file "$top/map220.exe"
+    # The texts open in Notepad: the committed bytes with CR LF line ends.
+    for text in README LICENSE; do
+      if [ "$text" = README ]; then committed=README.md; else committed=LICENSE; fi
+      has_file "$top/$text.txt"
+      awk '{ printf "%s\r\n", $0 }' "$source/$committed" >"$work/$text.crlf"
+      cmp -s "$work/$text.crlf" "$work/unpacked/$top/$text.txt" ||
+        fail "$top/$text.txt is not $committed with CR LF line ends"
+    done
+    # The first start of Wine makes the prefix, which takes a while.
+    if [ -n "${WINEPREFIX:-}" ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
+      wineboot -i >/dev/null 2>&1 || fail "wineboot -i"
+    fi
+    run_program "$work/unpacked/$top/map220.exe" wine
+    ;;
+
+  lintian)
+    if ! command -v lintian >/dev/null; then
+      echo "skipped: lintian is missing"
+      exit 77
+    fi
+    package_file "map220_${version}_*.deb"
+    # Every tag is shown; only errors fail the package.
+    lintian --display-info --pedantic --fail-on error "$package" >"$work/lintian" 2>&1
+    status=$?
+    grep -v 'running with root privileges' "$work/lintian"
+    [ "$status" -eq 0 ] || fail "lintian reports errors (status $status)"
+    ;;
+
+  *)
+    echo "unknown kind: $kind" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "$(basename "$package") holds"
