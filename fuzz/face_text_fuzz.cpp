@@ -371,6 +371,29 @@ void check_alignment(std::string_view text, std::string_view respelled,
   }
   map_face original = read_face_text(respelled);
   map_face converted = read_face_text(line);
+  // Beyond the coordinates of any map, double precision cannot hold the projection's sums.
+  for (const map_face* face : {&original, &converted}) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (double value : {face->points[i][0], face->points[i][1], face->points[i][2]}) {
+        if (std::fabs(value) > max_plain_coordinate) {
+          return;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (std::fabs(face->offset[i]) > max_plain_coordinate ||
+          (face->scale[i] != 0 && std::fabs(face->scale[i]) < 1 / max_plain_coordinate)) {
+        return;
+      }
+    }
+    for (const point3& axis : face->axis) {
+      for (double value : axis) {
+        if (std::fabs(value) > max_plain_coordinate) {
+          return;
+        }
+      }
+    }
+  }
   // The points as the converted line writes them: shortest texts, or the text's own where those
   // would move the plane; the texture must stay where it was on that plane.
   for (std::size_t i = 0; i < 3; ++i) {
