@@ -183,11 +183,24 @@ inline int is_white_byte(char c) {
   return after;
 }
 
+template <int exactly>
+const char* read_unusual_number_into(const char* p, const char* end, face_field* field,
+                                     double* exact) {
+  if constexpr (exactly) {
+    *exact = __builtin_nan("");  // read again from the text, as compilers read it
+  }
+  return read_unusual_plain_number(p, end, field);
+}
+
 // The number at p, as read_number reads it: whole numbers of up to seven digits and decimals of
 // up to seven digits each side of the point take one word a side. A whole number's value is
 // exact; a decimal's is one correctly rounded division of exact floats when its digits make at
 // most 2^24, else divide_to_float's. Whatever follows the number is the next step's to check.
-inline const char* read_plain_number(const char* p, const char* end, face_field* field) {
+// With exactly, *exact also gets the value in double precision, as map compilers read the text
+// (NaN for a number out of the common forms), and the field its text.
+template <int exactly>
+inline const char* read_plain_number_into(const char* p, const char* end, face_field* field,
+                                          double* exact) {
   int negative = *p == '-';
   const char* s = p + negative;
   std::uint64_t integer_word = load_word(s);
@@ -196,30 +209,45 @@ inline const char* read_plain_number(const char* p, const char* end, face_field*
   const char* after = s + integer_digits;
   if (*after != '.') {
     if (integer_digits == 0 || integer_digits == 8) {
-      return read_unusual_plain_number(p, end, field);
+      return read_unusual_number_into<exactly>(p, end, field, exact);
     }
     // Below 10^7: the text is the number text unless a zero leads or it is "-0".
     int keeps_text = ((*s != '0') | (integer_digits == 1)) & !(negative & (mantissa == 0));
     *field = {std::string_view(p, static_cast<std::size_t>(after - p)),
               with_sign(static_cast<float>(static_cast<std::int32_t>(mantissa)), negative),
               keeps_text ? kept_number_kind : number_field_kind};
+    if constexpr (exactly) {
+      *exact = static_cast<double>(field->number);
+    }
     return after;
   }
   std::uint64_t fraction_word = load_word(after + 1);
   int decimals = count_leading_digits(fraction_word);
   mantissa = mantissa * powers_of_ten[decimals] + digits_value(fraction_word, decimals);
   if (integer_digits == 8 || decimals == 8 || integer_digits + decimals == 0) {
-    return read_unusual_plain_number(p, end, field);
+    return read_unusual_number_into<exactly>(p, end, field, exact);
   }
   float magnitude;
   if (mantissa <= max_exact_mantissa) {
     magnitude =
         static_cast<float>(static_cast<std::int32_t>(mantissa)) / exact_powers_of_ten[decimals];
   } else if (!divide_to_float(mantissa, decimals, &magnitude)) {
-    return read_unusual_plain_number(p, end, field);  // "1234567.0625": on a halfway point
+    // "1234567.0625": on a halfway point
+    return read_unusual_number_into<exactly>(p, end, field, exact);
   }
   *field = number_field(with_sign(magnitude, negative));
-  return after + 1 + decimals;
+  const char* number_end = after + 1 + decimals;
+  if constexpr (exactly) {
+    // Below 10^14 over a power of ten below 10^8: both exact, one correctly rounded division.
+    double value = static_cast<double>(mantissa) / exact_double_powers_of_ten[decimals];
+    *exact = negative ? -value : value;
+    field->text = std::string_view(p, static_cast<std::size_t>(number_end - p));
+  }
+  return number_end;
+}
+
+inline const char* read_plain_number(const char* p, const char* end, face_field* field) {
+  return read_plain_number_into<0>(p, end, field, nullptr);
 }
 
 // The first byte from p on that bytes_found marks in its word: the padding's line feeds end the
@@ -287,7 +315,7 @@ constexpr std::size_t dropped_field = max_fields;
 // Literal run i of layout at p, compared as one word, then field i, into *field unless the field
 // is dropped. Returns the field's end, or nullptr when the text is not plain there.
 template <const line_template& layout, std::size_t i, int dropped, int valued>
-const char* read_plain_field(const char* p, const char* end, face_field* field) {
+const char* read_plain_field(const char* p, const char* end, face_field* field, double* exact) {
   constexpr std::size_t length = layout.literal_length[i];
   static_assert(length > 0 && length < max_literal);
   constexpr std::uint64_t mask = (std::uint64_t{1} << (8 * length)) - 1;
@@ -300,6 +328,8 @@ const char* read_plain_field(const char* p, const char* end, face_field* field) 
     return read_plain_word(p, field);
   } else if constexpr (dropped) {
     return skip_plain_number(p, end);
+  } else if constexpr (valued == 2) {
+    return read_plain_number_into<1>(p, end, field, exact);
   } else if constexpr (valued) {
     return read_plain_number(p, end, field);
   } else {
@@ -325,21 +355,65 @@ inline int read_plain_rest(const char* p, const char* end, face_field* field) {
 }
 
 template <const line_template& layout, const std::size_t* placement, int valued, std::size_t... i>
-int read_all_plain_fields(const char* p, const char* end, face_field* fields,
+int read_all_plain_fields(const char* p, const char* end, face_field* fields, double* exacts,
                           std::index_sequence<i...>) {
   // Each step stops at the first byte that is not its own, so p never passes the end.
   return ((p = read_plain_field<layout, i, placement[i] == dropped_field, valued>(
-               p, end, placement[i] == dropped_field ? nullptr : &fields[placement[i]])) &&
+               p, end, placement[i] == dropped_field ? nullptr : &fields[placement[i]],
+               valued == 2 ? exacts + placement[i] : nullptr)) &&
           ...) &&
          read_plain_rest(p, end, &fields[placement[layout.field_count - 1]]);
 }
 
 // Reads a plain face text of layout, size bytes at text followed by its padding. Field i goes to
 // fields[placement[i]], or nowhere when that is dropped_field: the conversions read each field
-// where the other layout writes it. A kept number's value is set only when valued is 1: the
-// conversion that derives axes needs the points'. Returns 1 when the text is plain, else 0.
+// where the other layout writes it. A kept number's value is set only when valued is 1 or 2: the
+// conversion that derives axes needs the points'. With valued 2, exacts[placement[i]] gets each
+// number as compilers read it (read_plain_number_into). Returns 1 when the text is plain, else 0.
 template <const line_template& layout, const std::size_t* placement, int valued>
-int read_plain_fields(const char* text, std::size_t size, face_field* fields) {
+int read_plain_fields(const char* text, std::size_t size, face_field* fields,
+                      double* exacts = nullptr) {
   return read_all_plain_fields<layout, placement, valued>(
-      text, text + size, fields, std::make_index_sequence<layout.field_count - 1>());
+      text, text + size, fields, exacts, std::make_index_sequence<layout.field_count - 1>());
+}
+
+// ---- What the conversions share
+
+// The face text copied, with the padding a plain reading needs after it.
+struct padded_text {
+  char bytes[max_face_text + plain_padding];
+  std::size_t size;
+};
+
+// A plain Valve 220 text read with every field in its place.
+inline constexpr std::size_t valve_in_place[valve_field_count] = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+};
+
+// Where the fields of a plain text go in the fields of the other layout: the points and the name
+// stay; a Valve 220 line's axes are dropped, its offsets follow the name, and so on.
+// clang-format off
+inline constexpr std::size_t valve_to_standard[valve_field_count] = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9,                     // the points and the name
+    dropped_field, dropped_field, dropped_field, 10,  // u_axis, xoff
+    dropped_field, dropped_field, dropped_field, 11,  // v_axis, yoff
+    12, 13, 14, 15,                                   // rotation, scales, trailing part
+};
+// clang-format on
+inline constexpr std::size_t standard_to_valve[standard_field_count] = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 17, 18, 19, 20, 21,
+};
+
+// Copies face_text into *text and reads it as a plain text of layout into fields placed so.
+// Returns 0 when the text is no plain text, or too long to be one.
+template <const line_template& layout, const std::size_t* placement, int valued>
+int read_plain_face(std::string_view face_text, padded_text* text, face_field* fields,
+                    double* exacts = nullptr) {
+  if (face_text.size() > max_face_text) {
+    return 0;
+  }
+  std::memcpy(text->bytes, face_text.data(), face_text.size());
+  std::memset(text->bytes + face_text.size(), '\n', plain_padding);
+  text->size = face_text.size();
+  return read_plain_fields<layout, placement, valued>(text->bytes, text->size, fields, exacts);
 }

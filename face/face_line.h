@@ -161,19 +161,29 @@ struct standard_texture {
   float yscale;
 };
 
-// The nine coordinates of a face's three points as compilers read them, in double precision from
-// the texts the converted line carries: the shortest texts of the floats (text_value), or the
-// texts as written where those would change the plane.
-struct face_points {
-  double coordinates[9];
+// The numbers of a face line as compilers read them, in double precision from their texts, each
+// at the place of its field in the Valve 220 layout (a standard line's xoff where the Valve 220
+// xoff stands, and so on; the axes only for Valve 220). The coordinates are those of the
+// converted line: the shortest texts of the floats, or the face text's own where those would
+// read as another value.
+enum face_number_place : std::size_t {
+  u_axis_place = 10,
+  xoff_place = 13,
+  v_axis_place = 14,
+  yoff_place = 17,
+  rotation_place = 18,
+  xscale_place = 19,
+  yscale_place = 20,
+};
+struct face_numbers {
+  double value[21];
 };
 
 // The Valve 220 axes that give a standard face's texture: the base axes of its plane turned by
 // its rotation, of unit length (the scales divide them when the line is compiled). Returns 0,
 // and leaves the axes unset, when the face has no valid projection: its points lie on one line
 // or one of its numbers is not finite.
-int standard_texture_axes(const standard_face& face, const face_points& points, vector3* u_axis,
-                          vector3* v_axis);
+int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3* v_axis);
 
 // The standard texture fields that give a Valve 220 face's texture. Each axis moves along the
 // plane's normal onto the base plane of the plane's base axes, its offset taking up the change.
@@ -182,7 +192,7 @@ int standard_texture_axes(const standard_face& face, const face_points& points, 
 // Sheared axes get a least-squares fit, the offsets matched at the centroid of the three points
 // (alignment_fitted). Returns alignment_invalid, *texture unset, when the points lie on one line,
 // an axis is zero or along the normal, or a number is not finite.
-alignment_result fit_standard_texture(const valve_face& face, const face_points& points,
+alignment_result fit_standard_texture(const valve_face& face, const face_numbers& numbers,
                                       standard_texture* texture);
 
 // The two conversions, keeping the texture where it was: to Valve 220 with the axes of

@@ -510,23 +510,38 @@ int find_short_decimal(float magnitude, short_decimal* decimal) {
   double exact = static_cast<double>(magnitude);
   double low = (exact + static_cast<double>(std::bit_cast<float>(bits - 1))) / 2.0;
   double high = (exact + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2.0;
-  for (int k = 0; k < 12; ++k) {
-    double power = decimal_powers[k];
-    if (high * power >= two_to_52) {
-      return 0;
-    }
-    double scaled = exact * power;
+  // A text with k decimals that reads back is found with any more decimals too: the least k is
+  // searched by halves, up to the most decimals that stay exact.
+  int most = 11;
+  while (most >= 0 && high * decimal_powers[most] >= two_to_52) {
+    --most;
+  }
+  auto nearest = [&](int k) {
     // Rounded to a whole number, halves to even, by the addition's own rounding below 2^52.
-    double m = (scaled + two_to_52) - two_to_52;
-    if (m > low * power && m < high * power) {
-      if (std::fabs(scaled - m) == 0.5) {
-        return 0;  // two texts equally near: the general way chooses
-      }
-      *decimal = {m, k + 1};
-      return 1;
+    return (exact * decimal_powers[k] + two_to_52) - two_to_52;
+  };
+  auto reads_back = [&](int k) {
+    double m = nearest(k);
+    return m > low * decimal_powers[k] && m < high * decimal_powers[k];
+  };
+  if (most < 0 || !reads_back(most)) {
+    return 0;
+  }
+  int least = -1;  // no text with this many decimals reads back (-1: none tried)
+  while (most - least > 1) {
+    int middle = (least + most) / 2;
+    if (reads_back(middle)) {
+      most = middle;
+    } else {
+      least = middle;
     }
   }
-  return 0;
+  double m = nearest(most);
+  if (std::fabs(exact * decimal_powers[most] - m) == 0.5) {
+    return 0;  // two texts equally near: the general way chooses
+  }
+  *decimal = {m, most + 1};
+  return 1;
 }
 
 // "d.ddd" with the decimal point after point digits of the shortest digits, padded with zeros

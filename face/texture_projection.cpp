@@ -28,8 +28,8 @@ double dot(const vector3d& a, const vector3d& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-vector3d read_back(const vector3& v) {
-  return {text_value(v.x), text_value(v.y), text_value(v.z)};
+vector3d vector_at(const face_numbers& numbers, std::size_t place) {
+  return {numbers.value[place], numbers.value[place + 1], numbers.value[place + 2]};
 }
 
 int is_finite(const vector3d& v) {
@@ -43,11 +43,10 @@ struct face_plane {
   double distance;
 };
 
-int find_plane(const face_points& points, face_plane* plane) {
-  const double* p = points.coordinates;
-  vector3d a{p[0], p[1], p[2]};
-  vector3d b{p[3], p[4], p[5]};
-  vector3d c{p[6], p[7], p[8]};
+int find_plane(const face_numbers& numbers, face_plane* plane) {
+  vector3d a = vector_at(numbers, 0);
+  vector3d b = vector_at(numbers, 3);
+  vector3d c = vector_at(numbers, 6);
   vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
   vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
   vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
@@ -113,8 +112,8 @@ void set_component(vector3* v, int axis, float value) {
 }
 
 // A scale as compilers use it: 0 counts as 1.
-double scale_value(float scale) {
-  return scale == 0.0f ? 1.0 : text_value(scale);
+double scale_value(double scale) {
+  return scale == 0.0 ? 1.0 : scale;
 }
 
 int signs_agree(double a, double b) {
@@ -217,20 +216,27 @@ int all_finite(const standard_texture& texture) {
          std::isfinite(texture.yscale) && texture.xscale != 0.0f && texture.yscale != 0.0f;
 }
 
+// The offsets, rotation and scales of a face line are finite.
+int texture_numbers_finite(const face_numbers& numbers) {
+  for (std::size_t place : {xoff_place, yoff_place, rotation_place, xscale_place, yscale_place}) {
+    if (!std::isfinite(numbers.value[place])) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
-int standard_texture_axes(const standard_face& face, const face_points& points, vector3* u_axis,
-                          vector3* v_axis) {
+int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3* v_axis) {
   face_plane plane;
-  if (!find_plane(points, &plane) ||
-      !(std::isfinite(face.rotation) && std::isfinite(face.xoff) && std::isfinite(face.yoff) &&
-        std::isfinite(face.xscale) && std::isfinite(face.yscale))) {
+  if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
     return 0;
   }
   const base_row& row = winning_row(plane.normal);
   double c = 0.0;
   double s = 0.0;
-  turn(text_value(face.rotation), &c, &s);
+  turn(numbers.value[rotation_place], &c, &s);
   // The s axis e_i turned: (cos, sin) on (i, j); the t axis -e_j turned: (sin, -cos).
   *u_axis = {0.0f, 0.0f, 0.0f};
   *v_axis = {0.0f, 0.0f, 0.0f};
@@ -241,23 +247,22 @@ int standard_texture_axes(const standard_face& face, const face_points& points, 
   return 1;
 }
 
-alignment_result fit_standard_texture(const valve_face& face, const face_points& points,
+alignment_result fit_standard_texture(const valve_face& face, const face_numbers& numbers,
                                       standard_texture* texture) {
   face_plane plane;
-  if (!find_plane(points, &plane)) {
+  if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
     return alignment_invalid;
   }
-  double xscale = scale_value(face.xscale);
-  double yscale = scale_value(face.yscale);
-  vector3d u = read_back(face.u_axis);
-  vector3d v = read_back(face.v_axis);
+  double xscale = scale_value(numbers.value[xscale_place]);
+  double yscale = scale_value(numbers.value[yscale_place]);
+  vector3d u = vector_at(numbers, u_axis_place);
+  vector3d v = vector_at(numbers, v_axis_place);
   vector3d s_axis{u.x / xscale, u.y / xscale, u.z / xscale};
   vector3d t_axis{v.x / yscale, v.y / yscale, v.z / yscale};
-  double xoff = text_value(face.xoff);
-  double yoff = text_value(face.yoff);
-  double rotation = text_value(face.rotation);
-  if (!is_finite(s_axis) || !is_finite(t_axis) || !std::isfinite(xoff) || !std::isfinite(yoff) ||
-      !std::isfinite(rotation)) {
+  double xoff = numbers.value[xoff_place];
+  double yoff = numbers.value[yoff_place];
+  double rotation = numbers.value[rotation_place];
+  if (!is_finite(s_axis) || !is_finite(t_axis)) {
     return alignment_invalid;
   }
   const base_row& row = winning_row(plane.normal);
@@ -278,7 +283,7 @@ alignment_result fit_standard_texture(const valve_face& face, const face_points&
       // Sheared: no standard line gives this texture. The offsets match it at the centroid of
       // the three points, which lie on the face in maps that editors write.
       result = alignment_fitted;
-      const double* p = points.coordinates;
+      const double* p = numbers.value;
       vector3d centre{(p[0] + p[3] + p[6]) / 3.0, (p[1] + p[4] + p[7]) / 3.0,
                       (p[2] + p[5] + p[8]) / 3.0};
       double c = 0.0;

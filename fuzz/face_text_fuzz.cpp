@@ -380,6 +380,10 @@ void check_alignment(std::string_view text, std::string_view respelled,
         }
       }
     }
+    // A rotation beyond a float's whole numbers turns by what its digits past the float say.
+    if (std::fabs(face->rotation) > 1e6) {
+      return;
+    }
     for (std::size_t i = 0; i < 2; ++i) {
       if (std::fabs(face->offset[i]) > max_plain_coordinate ||
           (face->scale[i] != 0 && std::fabs(face->scale[i]) < 1 / max_plain_coordinate)) {

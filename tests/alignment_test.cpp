@@ -164,6 +164,28 @@ TEST(ValveFaceToStandardAligned, GivesTheFieldsOfTheSameTexture) {
   }
 }
 
+// A coordinate written with more digits than a float holds is copied as written: its shortest
+// text would move the plane, and on a 45 degree face the plane's base row with it (here north
+// by 3e-12 as written; east, and sheared, with the points rounded to floats).
+TEST(ValveFaceToStandardAligned, CopiesCoordinatesWhoseShortestTextWouldMoveThePlane) {
+  const char* face =
+      "( 489 1525.7272727272798 504 ) ( 489 1525.4545454545532 505 ) ( 489.75000000000273 "
+      "1524.9772727272803 504 ) med_trim3_3 [ -2.914092670873481e-08 -2.9140926708748898e-08 "
+      "-1.0000000079475246 -14 ] [ 0.6666666666667787 -0.6666666666671037 -0.18181818181818188 "
+      "-3.211975 ] 301.83905 1 1";
+  aligned_line standard = to_standard(face);
+  EXPECT_EQ(alignment_exact, standard.result) << standard.line;
+  EXPECT_EQ(0u, standard.line.find("( 489 1525.7272727272798 504 ) ( 489 1525.4545454545532 505 ) "
+                                   "( 489.75000000000273 1524.9772727272803 504 ) med_trim3_3 "))
+      << standard.line;
+  // Coordinates whose shortest text reads as their own value are written anew.
+  aligned_line valve = to_valve("( 64.50 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 1");
+  EXPECT_EQ("( 64.5 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1 ", valve.line);
+  valve = to_valve("( 64.123456789 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 1");
+  EXPECT_EQ("( 64.123456789 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1 ",
+            valve.line);
+}
+
 float field_value(std::string_view text) {
   float value = std::numeric_limits<float>::quiet_NaN();
   std::from_chars(text.data(), text.data() + text.size(), value);
