@@ -190,7 +190,8 @@ face_numbers compiled_numbers(std::string_view face_text, int is_valve, face_fie
   for (std::size_t i = 0; i < 9 + count; ++i) {
     std::size_t place = i < 9 ? i : places[i - 9];
     if (!std::isfinite(fields[place].number)) {
-      numbers.value[place] = fields[place].number;  // written as "inf" or "nan", whatever it was
+      // Written as "inf" or "nan", whatever the text said.
+      numbers.value[place] = static_cast<double>(fields[place].number);
     }
   }
   for (std::size_t i = 0; i < 9; ++i) {
