@@ -153,8 +153,13 @@ TEST(CommandLine, ConvertsAnEmptyMap) {
   EXPECT_EQ("", read_file(dir.path() / "out.map"));
 }
 
-// Every failure: one line on stderr, status 1, no completion message, and no harm done to a file
-// at the output path.
+// The second line of a same-file failure.
+std::string same_file(const fs::path& input, const fs::path& output) {
+  return "map220: '" + input.string() + "' and '" + output.string() + "' name one file\n";
+}
+
+// Every failure: its line on stderr and a line that names the path and the system's reason,
+// status 1, no completion message, and no harm done to a file at the output path.
 TEST(CommandLine, FailsWithoutTouchingTheOutput) {
   TempDir dir;
   fs::path input = dir.path() / "in.map";
@@ -164,25 +169,35 @@ TEST(CommandLine, FailsWithoutTouchingTheOutput) {
   fs::create_hard_link(input, dir.path() / "hard link.map");
   fs::create_symlink(input, dir.path() / "symlink.map");
   fs::create_directory(dir.path() / "folder");
+  const std::string same = "Error: the input and the output are the same file!\n";
+  fs::path missing_input = dir.path() / "missing.map";
+  fs::path folder = dir.path() / "folder";
+  fs::path spelling = dir.path() / "folder" / ".." / "in.map";
+  fs::path missing_folder = dir.path() / "none" / "out.map";
   const struct {
     const char* what;
     fs::path input;
     fs::path output;
-    const char* error;
+    std::string error;
   } cases[] = {
-      {"missing input", dir.path() / "missing.map", output, "Error opening files!\n"},
+      {"missing input", missing_input, output,
+       "Error opening files!\nmap220: cannot open '" + missing_input.string() +
+           "' for reading: No such file or directory\n"},
       // A folder opens on POSIX systems and fails at its first read; Windows cannot open it.
-      {"input is a folder", dir.path() / "folder", output,
-       under_runner() ? "Error opening files!\n" : "Error reading the input map!\n"},
-      {"same path", input, input, "Error: the input and the output are the same file!\n"},
-      {"another spelling", input, dir.path() / "folder" / ".." / "in.map",
-       "Error: the input and the output are the same file!\n"},
+      {"input is a folder", folder, output,
+       under_runner() ? "Error opening files!\nmap220: cannot open '" + folder.string() +
+                            "' for reading: Permission denied\n"
+                      : "Error reading the input map!\nmap220: cannot read '" + folder.string() +
+                            "': Is a directory\n"},
+      {"same path", input, input, same + same_file(input, input)},
+      {"another spelling", input, spelling, same + same_file(input, spelling)},
       {"a hard link", input, dir.path() / "hard link.map",
-       "Error: the input and the output are the same file!\n"},
+       same + same_file(input, dir.path() / "hard link.map")},
       {"a symbolic link", input, dir.path() / "symlink.map",
-       "Error: the input and the output are the same file!\n"},
-      {"output in a missing folder", input, dir.path() / "none" / "out.map",
-       "Error opening files!\n"},
+       same + same_file(input, dir.path() / "symlink.map")},
+      {"output in a missing folder", input, missing_folder,
+       "Error opening files!\nmap220: cannot open '" + missing_folder.string() +
+           "' for writing: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,7 +224,9 @@ TEST(CommandLine, ReportsAFullDisk) {
   run_result run = run_tool({(dir.path() / "in.map").string(), "/dev/full"});
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("", run.out);
-  EXPECT_EQ("Error writing the output map!\n", run.err);
+  EXPECT_EQ(
+      "Error writing the output map!\nmap220: cannot write '/dev/full': No space left on device\n",
+      run.err);
 }
 
 // The fixture maps through the binary: line ends, NUL bytes, long lines, indentation, markers,

@@ -30,13 +30,16 @@ fail() {
   failures=$((failures + 1))
 }
 
-# expect_bytes <file> <printf format>: the file holds exactly these bytes.
+# expect_bytes <file> <printf format> [<argument>...]: the file holds exactly these bytes.
 expect_bytes() {
+  file=$1
+  format=$2
+  shift 2
   # shellcheck disable=SC2059 # the format is the expected text
-  printf "$2" >expected
-  if ! cmp -s expected "$1"; then
-    fail "$1 is not as expected:"
-    od -c "$1" | head -n 8
+  printf "$format" "$@" >expected
+  if ! cmp -s expected "$file"; then
+    fail "$file is not as expected:"
+    od -c "$file" | head -n 8
   fi
 }
 
@@ -83,7 +86,8 @@ case $case_name in
     expect_bytes out.map '{\n"classname" "worldspawn"\n"mapversion" "220"\n}\n'
     $runner "$exe" missing.map out.map >stdout 2>stderr
     expect_bytes stdout ''
-    expect_bytes stderr 'Error opening files!\r\n'
+    expect_bytes stderr \
+      "Error opening files!\\r\\nmap220: cannot open 'missing.map' for reading: No such file or directory\\r\\n"
     ;;
 
   console_letters)
@@ -131,7 +135,9 @@ case $case_name in
       $runner "$exe" "$from" "$to" >stdout 2>stderr
       status=$?
       [ "$status" -eq 1 ] || fail "$from as $to: exit status $status, not 1"
-      expect_bytes stderr 'Error: the input and the output are the same file!\r\n'
+      expect_bytes stderr \
+        "Error: the input and the output are the same file!\\r\\nmap220: '%s' and '%s' name one file\\r\\n" \
+        "$from" "$to"
       expect_bytes stdout ''
       expect_bytes "$from" '{\n"classname" "worldspawn"\n}\n'
     done
@@ -147,7 +153,8 @@ case $case_name in
     $runner "$exe" '*.map' 'out?.map' >stdout 2>stderr
     status=$?
     [ "$status" -eq 1 ] || fail "exit status $status, not 1"
-    expect_bytes stderr 'Error opening files!\r\n'
+    expect_bytes stderr \
+      "Error opening files!\\r\\nmap220: cannot open '*.map' for reading: Invalid argument\\r\\n"
     expect_bytes in.map '{\n"classname" "worldspawn"\n}\n'
     expect_bytes other.map '{\n"classname" "worldspawn"\n}\n'
     [ ! -e 'out?.map' ] || fail "a file named out?.map"
