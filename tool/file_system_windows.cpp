@@ -98,6 +98,11 @@ constexpr int max_name_tries = 100;
 constexpr DWORD kept_attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// How long, in milliseconds, a rename refused by another program's open of the target is tried
+// again, and the longest pause between two tries.
+constexpr DWORD max_rename_wait = 2000;
+constexpr DWORD max_rename_pause = 100;
+
 failure_reason system_failure() {
   return -static_cast<failure_reason>(GetLastError());
 }
@@ -232,6 +237,33 @@ int find_target(const char* path, output_file* output, wchar_t* wide_target, DWO
   return bytes > 0;
 }
 
+// Renames the new file over target. A target that another program holds open, if only for a
+// moment (another run of the tool that has just renamed its own file there, a virus scanner),
+// refuses the rename; it is tried again for a while. Returns 0, with the system's error code set,
+// when the rename fails for good.
+int replace_target(const wchar_t* target) {
+  DWORD waited = 0;
+  DWORD pause = 1;
+  for (;;) {
+    if (MoveFileExW(temporary_path, target, MOVEFILE_REPLACE_EXISTING)) {
+      return 1;
+    }
+    DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+        waited >= max_rename_wait) {
+      return 0;
+    }
+    DWORD attributes = GetFileAttributesW(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetLastError(error);
+      return 0;  // refused for good
+    }
+    Sleep(pause);
+    waited += pause;
+    pause = pause * 2 < max_rename_pause ? pause * 2 : max_rename_pause;
+  }
+}
+
 }  // namespace
 
 int open_output_file(output_file* output, const char* path, failure_reason* reason) {
@@ -282,8 +314,7 @@ output_outcome close_output_file(output_file* output, int written, failure_reaso
     return output_complete;
   }
   wchar_t wide_target[max_wide_path];
-  int renamed = widen(output->target, wide_target, max_wide_path) &&
-                MoveFileExW(temporary_path, wide_target, MOVEFILE_REPLACE_EXISTING);
+  int renamed = widen(output->target, wide_target, max_wide_path) && replace_target(wide_target);
   if (!renamed) {
     *reason = system_failure();
     remove_temporary();
