@@ -232,7 +232,8 @@ int find_target(const char* path, output_file* output, wchar_t* wide_target, DWO
       *attributes = found & kept_attributes;
     }
   }
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide_target, -1, output->target,
+  // A name that UTF-8 cannot carry whole (a lone surrogate) is written in place instead.
+  int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide_target, -1, output->target,
                                   static_cast<int>(output_path_size), nullptr, nullptr);
   return bytes > 0;
 }
