@@ -1,6 +1,4 @@
-// The real binary, run as a user runs it. MAP220_BINARY names it; MAP220_RUNNER, when set, is a
-// command put before it (for example "wine" for the Windows build).
-#include <fcntl.h>
+// The real binary, run as a user runs it (tool_runs.h).
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,113 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "map_properties.h"
 #include "test_files.h"
-
-extern char** environ;
+#include "tool_runs.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-const char* binary() {
-  const char* path = std::getenv("MAP220_BINARY");
-  return path != nullptr ? path : "map220";
-}
-
-int under_runner() {
-  const char* runner = std::getenv("MAP220_RUNNER");
-  return runner != nullptr && *runner != '\0';
-}
-
-struct run_result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Console texts as the user sees them: a Windows program's line feeds reach a pipe as CR LF.
-std::string console_text(std::string text) {
-  if (under_runner()) {
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-        plain += text[i];
-      }
-    }
-    text = plain;
-  }
-  return text;
-}
-
-run_result run_once(const std::vector<std::string>& args) {
-  std::vector<std::string> words;
-  if (under_runner()) {
-    std::istringstream runner(std::getenv("MAP220_RUNNER"));
-    for (std::string word; runner >> word;) {
-      words.push_back(word);
-    }
-  }
-  words.push_back(binary());
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-
-  TempDir dir;
-  std::string out_path = (dir.path() / "stdout").string();
-  std::string err_path = (dir.path() / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  run_result result{-1, "", ""};
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0];
-    return result;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = console_text(read_file(out_path));
-  result.err = console_text(read_file(err_path));
-  return result;
-}
-
-// The tool never fails without a line on stderr. A runner (Wine) that fails before the tool
-// starts, as it can when its server is shutting down under load, says nothing: that run is
-// made again, a few times at most.
-run_result run_tool(const std::vector<std::string>& args) {
-  run_result result = run_once(args);
-  for (int retry = 0; retry < 3 && under_runner() && result.status != 0 && result.out.empty() &&
-                      result.err.empty();
-       ++retry) {
-    result = run_once(args);
-  }
-  return result;
-}
 
 const char banner[] = "VOLKE convert Kingpin map to Kingpin valve map file.\nOr backwards\n";
 const char option_lines[] =
     "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
-
-std::string completion(const fs::path& output) {
-  return "Conversion complete! Output saved to " + output.string() + "\n";
-}
 
 TEST(CommandLine, PrintsUsageWithoutTwoPaths) {
   TempDir dir;
@@ -224,8 +129,13 @@ TEST(CommandLine, ConvertsAnEmptyMap) {
   EXPECT_EQ("", read_file(dir.path() / "out.map"));
 }
 
-// Every failure: one line on stderr, status 1, no completion message, and no harm done to a file
-// at the output path.
+// The second line of a same-file failure.
+std::string same_file(const fs::path& input, const fs::path& output) {
+  return "map220: '" + input.string() + "' and '" + output.string() + "' name one file\n";
+}
+
+// Every failure: its line on stderr and a line that names the path and the system's reason,
+// status 1, no completion message, and no harm done to a file at the output path.
 TEST(CommandLine, FailsWithoutTouchingTheOutput) {
   TempDir dir;
   fs::path input = dir.path() / "in.map";
@@ -235,25 +145,35 @@ TEST(CommandLine, FailsWithoutTouchingTheOutput) {
   fs::create_hard_link(input, dir.path() / "hard link.map");
   fs::create_symlink(input, dir.path() / "symlink.map");
   fs::create_directory(dir.path() / "folder");
+  const std::string same = "Error: the input and the output are the same file!\n";
+  fs::path missing_input = dir.path() / "missing.map";
+  fs::path folder = dir.path() / "folder";
+  fs::path spelling = dir.path() / "folder" / ".." / "in.map";
+  fs::path missing_folder = dir.path() / "none" / "out.map";
   const struct {
     const char* what;
     fs::path input;
     fs::path output;
-    const char* error;
+    std::string error;
   } cases[] = {
-      {"missing input", dir.path() / "missing.map", output, "Error opening files!\n"},
+      {"missing input", missing_input, output,
+       "Error opening files!\nmap220: cannot open '" + missing_input.string() +
+           "' for reading: No such file or directory\n"},
       // A folder opens on POSIX systems and fails at its first read; Windows cannot open it.
-      {"input is a folder", dir.path() / "folder", output,
-       under_runner() ? "Error opening files!\n" : "Error reading the input map!\n"},
-      {"same path", input, input, "Error: the input and the output are the same file!\n"},
-      {"another spelling", input, dir.path() / "folder" / ".." / "in.map",
-       "Error: the input and the output are the same file!\n"},
+      {"input is a folder", folder, output,
+       under_runner() ? "Error opening files!\nmap220: cannot open '" + folder.string() +
+                            "' for reading: Permission denied\n"
+                      : "Error reading the input map!\nmap220: cannot read '" + folder.string() +
+                            "': Is a directory\n"},
+      {"same path", input, input, same + same_file(input, input)},
+      {"another spelling", input, spelling, same + same_file(input, spelling)},
       {"a hard link", input, dir.path() / "hard link.map",
-       "Error: the input and the output are the same file!\n"},
+       same + same_file(input, dir.path() / "hard link.map")},
       {"a symbolic link", input, dir.path() / "symlink.map",
-       "Error: the input and the output are the same file!\n"},
-      {"output in a missing folder", input, dir.path() / "none" / "out.map",
-       "Error opening files!\n"},
+       same + same_file(input, dir.path() / "symlink.map")},
+      {"output in a missing folder", input, missing_folder,
+       "Error opening files!\nmap220: cannot open '" + missing_folder.string() +
+           "' for writing: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,7 +200,9 @@ TEST(CommandLine, ReportsAFullDisk) {
   run_result run = run_tool({(dir.path() / "in.map").string(), "/dev/full"});
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("", run.out);
-  EXPECT_EQ("Error writing the output map!\n", run.err);
+  EXPECT_EQ(
+      "Error writing the output map!\nmap220: cannot write '/dev/full': No space left on device\n",
+      run.err);
 }
 
 // The fixture maps through the binary: line ends, NUL bytes, long lines, indentation, markers,

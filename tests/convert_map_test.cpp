@@ -380,12 +380,16 @@ TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {
   write_file(output, "precious");
   testing::internal::CaptureStderr();
   EXPECT_EQ(0, convert_map_file((dir.path() / "missing.map").c_str(), output.c_str()));
-  EXPECT_EQ("Error opening files!\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("Error opening files!\nmap220: cannot open '" + (dir.path() / "missing.map").string() +
+                "' for reading: No such file or directory\n",
+            testing::internal::GetCapturedStderr());
   EXPECT_EQ("precious", read_file(output));
 
   testing::internal::CaptureStderr();
   EXPECT_EQ(0, convert_map_file(dir.path().c_str(), output.c_str()));  // a directory opens
-  EXPECT_EQ("Error reading the input map!\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("Error reading the input map!\nmap220: cannot read '" + dir.path().string() +
+                "': Is a directory\n",
+            testing::internal::GetCapturedStderr());
   EXPECT_EQ("precious", read_file(output));
 
   fs::path input = dir.path() / "in.map";
@@ -397,7 +401,8 @@ TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {
     SCOPED_TRACE(same.string());
     testing::internal::CaptureStderr();
     EXPECT_EQ(0, convert_map_file(input.c_str(), same.c_str()));
-    EXPECT_EQ("Error: the input and the output are the same file!\n",
+    EXPECT_EQ("Error: the input and the output are the same file!\nmap220: '" + input.string() +
+                  "' and '" + same.string() + "' name one file\n",
               testing::internal::GetCapturedStderr());
     EXPECT_EQ("{\n}\n", read_file(input));
   }
@@ -409,10 +414,15 @@ TEST(ConvertMapFile, ReportsAWriteFailure) {
   write_file(input, "{\n" + worldspawn + "\n}\n");
   testing::internal::CaptureStderr();
   EXPECT_EQ(0, convert_map_file(input.c_str(), "/dev/full"));
-  EXPECT_EQ("Error writing the output map!\n", testing::internal::GetCapturedStderr());
+  EXPECT_EQ(
+      "Error writing the output map!\nmap220: cannot write '/dev/full': No space left on device\n",
+      testing::internal::GetCapturedStderr());
   testing::internal::CaptureStderr();
-  EXPECT_EQ(0, convert_map_file(input.c_str(), (dir.path() / "no" / "such" / "dir").c_str()));
-  EXPECT_EQ("Error opening files!\n", testing::internal::GetCapturedStderr());
+  fs::path missing_folder = dir.path() / "no" / "such" / "dir";
+  EXPECT_EQ(0, convert_map_file(input.c_str(), missing_folder.c_str()));
+  EXPECT_EQ("Error opening files!\nmap220: cannot open '" + missing_folder.string() +
+                "' for writing: No such file or directory\n",
+            testing::internal::GetCapturedStderr());
 }
 
 }  // namespace

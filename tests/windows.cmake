@@ -51,9 +51,18 @@ add_test(NAME windows.wine_prefix
 set_tests_properties(windows.wine_prefix PROPERTIES
   FIXTURES_SETUP map220_wine ENVIRONMENT "${map220_wine_environment}" TIMEOUT 600)
 
-foreach(case console_bytes console_letters same_file_names wildcards pipe)
+# A program that holds a file open as another program reading it does, for the case held_open.
+set(map220_hold_open ${CMAKE_CURRENT_BINARY_DIR}/hold_open.exe)
+add_custom_command(OUTPUT ${map220_hold_open}
+  COMMAND ${MAP220_MINGW_CXX} -O2 -static -municode -o ${map220_hold_open}
+          ${CMAKE_CURRENT_SOURCE_DIR}/hold_open_windows.cpp
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hold_open_windows.cpp)
+add_custom_target(map220_hold_open ALL DEPENDS ${map220_hold_open})
+
+foreach(case console_bytes console_letters same_file_names wildcards pipe replace held_open)
   add_test(NAME windows.${case}
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_cases.sh ${case} ${map220_exe})
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_cases.sh ${case} ${map220_exe}
+                   ${map220_hold_open})
   set_tests_properties(windows.${case} PROPERTIES
     FIXTURES_REQUIRED map220_wine ENVIRONMENT "${map220_wine_environment}" SKIP_RETURN_CODE 77)
 endforeach()

@@ -1,23 +1,29 @@
 #!/bin/sh
 # What only the Windows build shows, run under Wine: the console texts' bytes, the console's
-# own characters, and names of one file that only Windows takes as the same (another letter
-# case, a short 8.3 name). The command-line tests cover everything both builds share.
+# own characters, names of one file that only Windows takes as the same (another letter case, a
+# short 8.3 name), and the output's replacement by the platform's rename. The command-line tests
+# cover everything both builds share.
 #
-# usage: windows_cases.sh <case> <map220.exe>, the case one of: prefix, console_bytes,
-# console_letters, same_file_names, wildcards, pipe. MAP220_RUNNER is the command that runs a Windows
-# program ("wine" when unset); WINEPREFIX names the Wine prefix, which the case "prefix" makes.
-# Exits 0 when the case holds, 1 when it does not, 77 when it cannot run on this machine.
+# usage: windows_cases.sh <case> <map220.exe> [<hold_open.exe>], the case one of: prefix,
+# console_bytes, console_letters, same_file_names, wildcards, pipe, replace, held_open (which
+# needs hold_open.exe). MAP220_RUNNER is the command that runs a Windows program ("wine" when
+# unset); WINEPREFIX names the Wine prefix, which the case "prefix" makes. Exits 0 when the case
+# holds, 1 when it does not, 77 when it cannot run on this machine.
 set -u
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <case> <map220.exe>" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 <case> <map220.exe> [<hold_open.exe>]" >&2
   exit 2
 fi
 case_name=$1
-case $2 in
-  /*) exe=$2 ;;
-  *) exe=$(pwd)/$2 ;;
-esac
+absolute() {
+  case $1 in
+    /*) printf '%s' "$1" ;;
+    *) printf '%s/%s' "$(pwd)" "$1" ;;
+  esac
+}
+exe=$(absolute "$2")
+hold_open=$(absolute "${3:-}")
 runner=${MAP220_RUNNER:-wine}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/map220-windows-XXXXXX") || exit 2
@@ -30,13 +36,16 @@ fail() {
   failures=$((failures + 1))
 }
 
-# expect_bytes <file> <printf format>: the file holds exactly these bytes.
+# expect_bytes <file> <printf format> [<argument>...]: the file holds exactly these bytes.
 expect_bytes() {
+  file=$1
+  format=$2
+  shift 2
   # shellcheck disable=SC2059 # the format is the expected text
-  printf "$2" >expected
-  if ! cmp -s expected "$1"; then
-    fail "$1 is not as expected:"
-    od -c "$1" | head -n 8
+  printf "$format" "$@" >expected
+  if ! cmp -s expected "$file"; then
+    fail "$file is not as expected:"
+    od -c "$file" | head -n 8
   fi
 }
 
@@ -83,7 +92,8 @@ case $case_name in
     expect_bytes out.map '{\n"classname" "worldspawn"\n"mapversion" "220"\n}\n'
     $runner "$exe" missing.map out.map >stdout 2>stderr
     expect_bytes stdout ''
-    expect_bytes stderr 'Error opening files!\r\n'
+    expect_bytes stderr \
+      "Error opening files!\\r\\nmap220: cannot open 'missing.map' for reading: No such file or directory\\r\\n"
     ;;
 
   console_letters)
@@ -131,7 +141,9 @@ case $case_name in
       $runner "$exe" "$from" "$to" >stdout 2>stderr
       status=$?
       [ "$status" -eq 1 ] || fail "$from as $to: exit status $status, not 1"
-      expect_bytes stderr 'Error: the input and the output are the same file!\r\n'
+      expect_bytes stderr \
+        "Error: the input and the output are the same file!\\r\\nmap220: '%s' and '%s' name one file\\r\\n" \
+        "$from" "$to"
       expect_bytes stdout ''
       expect_bytes "$from" '{\n"classname" "worldspawn"\n}\n'
     done
@@ -147,7 +159,8 @@ case $case_name in
     $runner "$exe" '*.map' 'out?.map' >stdout 2>stderr
     status=$?
     [ "$status" -eq 1 ] || fail "exit status $status, not 1"
-    expect_bytes stderr 'Error opening files!\r\n'
+    expect_bytes stderr \
+      "Error opening files!\\r\\nmap220: cannot open '*.map' for reading: Invalid argument\\r\\n"
     expect_bytes in.map '{\n"classname" "worldspawn"\n}\n'
     expect_bytes other.map '{\n"classname" "worldspawn"\n}\n'
     [ ! -e 'out?.map' ] || fail "a file named out?.map"
@@ -175,6 +188,51 @@ case $case_name in
       wait
       cmp from_file.map from_pipe.map || fail "$map converts otherwise by a pipe"
     done
+    ;;
+
+  replace)
+    # An existing output is replaced whole by MoveFileExW, under names in any script, and
+    # nothing is left beside it.
+    mkdir maps
+    for name in 'out.map' 'ωμέγα 出力.map'; do
+      printf 'old\n' >"maps/$name"
+      $runner "$exe" in.map "maps/$name" >stdout 2>stderr || fail "$name: $(cat stderr)"
+      expect_bytes "maps/$name" '{\n"classname" "worldspawn"\n"mapversion" "220"\n}\n'
+      [ "$(ls -A maps)" = "$name" ] || fail "beside $name: $(ls -A maps)"
+      rm "maps/$name"
+    done
+    ;;
+
+  held_open)
+    # Another program holds the output open for reading, sharing reading only or deletion as
+    # well: the rename is refused, tried again for a while, and then the conversion fails with
+    # the old file as it was and nothing left beside it.
+    mkdir maps
+    for share in read read-delete; do
+      printf 'old\n' >maps/out.map
+      rm -f hold_in
+      mkfifo hold_in || exit 77
+      $runner "$hold_open" maps/out.map $share <hold_in >hold_out 2>&1 &
+      exec 3>hold_in
+      tries=0
+      while ! grep -q '^open' hold_out && [ $tries -lt 600 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+      done
+      grep -q '^open' hold_out || fail "hold_open.exe: $(cat hold_out)"
+      $runner "$exe" in.map maps/out.map >stdout 2>stderr
+      status=$?
+      exec 3>&-
+      wait
+      [ "$status" -eq 1 ] || fail "held with $share sharing: exit status $status, not 1"
+      expect_bytes stderr \
+        "Error writing the output map!\\r\\nmap220: cannot replace 'maps/out.map': Access denied\\r\\n"
+      expect_bytes maps/out.map 'old\n'
+      [ "$(ls -A maps)" = out.map ] || fail "held with $share sharing: $(ls -A maps)"
+    done
+    # Let go, the same output is replaced.
+    $runner "$exe" in.map maps/out.map >stdout 2>stderr || fail "after the hold: $(cat stderr)"
+    expect_bytes maps/out.map '{\n"classname" "worldspawn"\n"mapversion" "220"\n}\n'
     ;;
 
   *)

@@ -1,6 +1,7 @@
 // The pass: line by line, markers first, then the face test, then the plain copy.
 #include "convert_map.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "face_line.h"
@@ -13,24 +14,42 @@ int is_white(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Reports a failure before the output is open: one line on stderr. Returns 0.
-int fail_before_output(const char* message, std::FILE* input) {
+// Reports a failure before the output is open: its first line on stderr.
+void fail_before_output(const char* message, std::FILE* input) {
   (void)std::fputs(message, stderr);  // nowhere left to report a failure of stderr
   if (input != nullptr) {
     (void)std::fclose(input);  // only read from: nothing to lose
   }
-  return 0;
 }
 
-int report(pass_status status) {
+// The second line of a failure, which names the path and says why, as the system tells it:
+// "map220: cannot open 'rooms/a.map' for reading: No such file or directory". The path goes
+// through write_console_text on its own, so that it reaches the console whole.
+void report_reason(const char* before, const char* path, const char* after, failure_reason reason) {
+  constexpr std::size_t reason_size = 512;
+  char text[reason_size];
+  describe_failure(reason, text, sizeof text);
+  write_console_text(stderr, before);
+  write_console_text(stderr, path);
+  write_console_text(stderr, after);
+  write_console_text(stderr, text);
+  write_console_text(stderr, "\n");
+}
+
+// Reports the pass's outcome: nothing after a completed pass, else the failure's two lines, whose
+// reason is that of the read or the write that failed. Returns 1 for a completed pass, else 0.
+int report_failure(pass_status status, const char* input_path, const char* output_path,
+                   failure_reason reason) {
   switch (status) {
     case pass_completed:
       return 1;
     case pass_read_failed:
       (void)std::fputs("Error reading the input map!\n", stderr);
+      report_reason("map220: cannot read '", input_path, "': ", reason);
       return 0;
     case pass_write_failed:
       (void)std::fputs("Error writing the output map!\n", stderr);
+      report_reason("map220: cannot write '", output_path, "': ", reason);
       return 0;
     case pass_out_of_memory:
       (void)std::fputs("Error: out of memory!\n", stderr);
@@ -218,7 +237,11 @@ pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   if (status != pass_completed) {
     return status;
   }
-  return written ? pass_completed : pass_write_failed;
+  if (!written) {
+    errno = writer.error_number;
+    return pass_write_failed;
+  }
+  return pass_completed;
 }
 
 pass_status convert_map_stream(std::FILE* input, std::FILE* output, const convert_options& options,
@@ -236,32 +259,57 @@ int convert_map_file(const char* input_path, const char* output_path,
                      const convert_options& options) {
   std::FILE* input = open_map_file(input_path, "rb");
   if (input == nullptr) {
-    return fail_before_output("Error opening files!\n", nullptr);
+    failure_reason reason = errno;
+    fail_before_output("Error opening files!\n", nullptr);
+    report_reason("map220: cannot open '", input_path, "' for reading: ", reason);
+    return 0;
   }
   if (is_same_file(input, output_path)) {
-    return fail_before_output("Error: the input and the output are the same file!\n", input);
+    fail_before_output("Error: the input and the output are the same file!\n", input);
+    write_console_text(stderr, "map220: '");
+    write_console_text(stderr, input_path);
+    write_console_text(stderr, "' and '");
+    write_console_text(stderr, output_path);
+    write_console_text(stderr, "' name one file\n");
+    return 0;
   }
   map_input map;
   pass_status status = begin_map_input(&map, input);
   if (status != pass_completed) {
+    failure_reason reason = map.reader.error_number;
     end_map_input(&map);
     (void)std::fclose(input);
-    return report(status);
+    return report_failure(status, input_path, output_path, reason);
   }
-  std::FILE* output = open_map_file(output_path, "wb");
-  if (output == nullptr) {
+  output_file output;
+  failure_reason reason = 0;
+  if (!open_output_file(&output, output_path, &reason)) {
     end_map_input(&map);
-    return fail_before_output("Error opening files!\n", input);
+    fail_before_output("Error opening files!\n", input);
+    report_reason("map220: cannot open '", output_path, "' for writing: ", reason);
+    return 0;
   }
   alignment_report faces{};
-  status = convert_map_lines(&map, output, options, &faces);
+  status = convert_map_lines(&map, output.file, options, &faces);
+  if (status == pass_write_failed) {
+    reason = errno;
+  } else if (status == pass_read_failed) {
+    reason = map.reader.error_number;
+  }
   end_map_input(&map);
   (void)std::fclose(input);
-  if (std::fclose(output) != 0 && status == pass_completed) {
-    status = pass_write_failed;  // a full disk may show only here
+  // A full disk may show only at the close; the rename comes after it.
+  output_outcome outcome = close_output_file(&output, status == pass_completed, &reason);
+  if (status == pass_completed && outcome == output_not_replaced) {
+    (void)std::fputs("Error writing the output map!\n", stderr);
+    report_reason("map220: cannot replace '", output_path, "': ", reason);
+    return 0;
+  }
+  if (status == pass_completed && outcome == output_not_written) {
+    status = pass_write_failed;
   }
   if (status == pass_completed) {
     report_alignment(faces);
   }
-  return report(status);
+  return report_failure(status, input_path, output_path, reason);
 }

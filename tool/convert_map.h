@@ -32,12 +32,14 @@ struct alignment_report {
   std::size_t line_count;
 };
 
-// Converts the map at input_path into a new file at output_path. Returns 1 when the whole input
-// was converted and the output closed, else 0 after one line on stderr: "Error opening files!"
-// when either file cannot be opened, or the read, write or same-file failure. The output is not
-// touched when the input cannot be opened or read, or when both paths name one file. After a
-// conversion with keep_alignment in which faces could not keep their texture exactly, one line
-// on stderr says how many and where; the conversion still counts as complete.
+// Converts the map at input_path into a new file at output_path, which appears whole or not at
+// all where it is a regular file or nothing yet (open_output_file). Returns 1 when the whole input
+// was converted and the output closed, else 0 after the failure on stderr: "Error opening
+// files!" when either file cannot be opened, or the read, write or same-file failure, then a line
+// that names the path and the system's reason. The output is not touched when the input cannot be
+// opened or read, or when both paths name one file. After a conversion with keep_alignment in
+// which faces could not keep their texture exactly, one line on stderr says how many and where;
+// the conversion still counts as complete.
 int convert_map_file(const char* input_path, const char* output_path,
                      const convert_options& options = {});
 
@@ -61,7 +63,8 @@ void end_map_input(map_input* input);
 
 // How convert_map_lines shares its work: the face lines go to worker threads in batches of
 // batch_size bytes, or, with no workers, are converted line by line. The output is the same.
-// convert_map_lines takes one worker per processor but the pass's own, up to three.
+// convert_map_lines takes one worker per processor but the pass's own, up to three. After a
+// write failure, errno holds its reason; after a read failure, input->reader.error_number.
 struct pass_threads {
   std::size_t workers;
   std::size_t batch_size;

@@ -3,9 +3,12 @@
 #include "file_system.h"
 
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,9 +45,283 @@ std::FILE* open_map_file(const char* path, const char* mode) {
   wchar_t wide_path[max_wide_path];
   wchar_t wide_mode[4];
   if (!widen(path, wide_path, max_wide_path) || !widen(mode, wide_mode, 4)) {
+    errno = EILSEQ;
     return nullptr;
   }
   return _wfopen(wide_path, wide_mode);
+}
+
+void describe_failure(failure_reason reason, char* text, std::size_t size) {
+  text[0] = '\0';
+  if (reason >= 0) {
+    const char* description = std::strerror(reason);  // the C runtime's English texts, ASCII
+    std::size_t length = std::strlen(description);
+    length = length < size ? length : size - 1;
+    std::memcpy(text, description, length);
+    text[length] = '\0';
+    return;
+  }
+  constexpr DWORD message_size = 512;
+  wchar_t message[message_size];
+  DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               static_cast<DWORD>(-reason), 0, message, message_size, nullptr);
+  // The system's texts end with a full stop and a line end, which the tool's line has neither of.
+  while (units > 0 && (message[units - 1] == L'\r' || message[units - 1] == L'\n' ||
+                       message[units - 1] == L' ' || message[units - 1] == L'.')) {
+    --units;
+  }
+  int bytes = units == 0 ? 0
+                         : WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(units), text,
+                                               static_cast<int>(size - 1), nullptr, nullptr);
+  if (bytes <= 0) {
+    (void)std::snprintf(text, size, "system error %ld", -static_cast<long>(reason));
+    return;
+  }
+  text[bytes] = '\0';
+}
+
+namespace {
+
+// The one new file of the process, for the console's handler, which runs on a thread of its own
+// while the tool goes on: its path, set before the file is made, and whether it exists now.
+wchar_t temporary_path[max_wide_path];
+volatile LONG temporary_made = 0;
+
+// The output's name in the new file's name is cut to this many UTF-16 units, so that the whole
+// name stays within the 255 a folder entry may have.
+constexpr int max_name_in_temporary = 200;
+constexpr wchar_t temporary_marker[] = L".map220-";
+constexpr int random_length = 6;
+constexpr int max_name_tries = 100;
+// What an existing output's attributes hand on to the new file; a read-only output is refused
+// by the rename as by an open for writing.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// How long, in milliseconds, a rename refused by another program's open of the target is tried
+// again, and the longest pause between two tries.
+constexpr DWORD max_rename_wait = 2000;
+constexpr DWORD max_rename_pause = 100;
+
+failure_reason system_failure() {
+  return -static_cast<failure_reason>(GetLastError());
+}
+
+// Ctrl-C, Ctrl-Break, the console's close, a log-off or a shutdown: the new file goes (at once
+// when it is closed, else when the process ends and its handle closes), and the next handler,
+// the system's, ends the process as it would have without this one.
+BOOL WINAPI remove_on_interrupt(DWORD event) {
+  (void)event;
+  if (InterlockedCompareExchange(&temporary_made, 0, 0) != 0) {
+    (void)DeleteFileW(temporary_path);
+  }
+  return FALSE;
+}
+
+void remove_temporary() {
+  (void)DeleteFileW(temporary_path);
+  (void)InterlockedExchange(&temporary_made, 0);
+}
+
+// The length of the folder part of path, up to and including its last "\" or "/".
+int folder_length(const wchar_t* path) {
+  int folder = 0;
+  for (int i = 0; path[i] != L'\0'; ++i) {
+    if (path[i] == L'\\' || path[i] == L'/' || (i == 1 && path[1] == L':')) {
+      folder = i + 1;
+    }
+  }
+  return folder;
+}
+
+void pick_random_part(wchar_t* part, std::uint64_t* state) {
+  static constexpr wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  // splitmix64
+  *state += 0x9E3779B97F4A7C15u;
+  std::uint64_t bits = *state;
+  bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
+  bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
+  bits ^= bits >> 31;
+  for (int i = 0; i < random_length; ++i) {
+    part[i] = letters[bits % (sizeof letters / sizeof letters[0] - 1)];
+    bits /= sizeof letters / sizeof letters[0] - 1;
+  }
+}
+
+// Makes the new file beside target, "<folder>\.<name>.map220-<random part>", with exclusive
+// creation. It shares deletion, so that the console's handler can remove it while it is open.
+// Letters only in one case: the names of a folder are one in any case.
+HANDLE make_temporary(const wchar_t* target, DWORD attributes) {
+  int folder = folder_length(target);
+  int name = static_cast<int>(wcslen(target + folder));
+  if (name > max_name_in_temporary) {
+    name = max_name_in_temporary;
+    if (IS_HIGH_SURROGATE(target[folder + name - 1])) {
+      --name;  // not half a character
+    }
+  }
+  constexpr int marker_length = sizeof temporary_marker / sizeof temporary_marker[0] - 1;
+  int length = folder + 1 + name + marker_length + random_length;
+  if (length >= max_wide_path) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_HANDLE_VALUE;
+  }
+  LARGE_INTEGER counter;
+  (void)QueryPerformanceCounter(&counter);
+  std::uint64_t state = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
+                        static_cast<std::uint64_t>(counter.QuadPart) ^ GetTickCount64();
+  for (int attempt = 0; attempt < max_name_tries; ++attempt) {
+    std::memcpy(temporary_path, target, sizeof(wchar_t) * static_cast<std::size_t>(folder));
+    temporary_path[folder] = L'.';
+    std::memcpy(temporary_path + folder + 1, target + folder,
+                sizeof(wchar_t) * static_cast<std::size_t>(name));
+    std::memcpy(temporary_path + folder + 1 + name, temporary_marker,
+                sizeof(wchar_t) * static_cast<std::size_t>(marker_length));
+    pick_random_part(temporary_path + length - random_length, &state);
+    temporary_path[length] = L'\0';
+    HANDLE handle = CreateFileW(temporary_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, attributes, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      (void)InterlockedExchange(&temporary_made, 1);
+      return handle;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Sets target (UTF-8) to the file that the output path names: the path itself, or, for a
+// symbolic link, the file it leads to. Fills wide_target with the same. Returns 0 when the output
+// is to be written in place; *attributes gets those the new file takes from an existing output.
+int find_target(const char* path, output_file* output, wchar_t* wide_target, DWORD* attributes) {
+  if (!widen(path, wide_target, max_wide_path)) {
+    return 0;
+  }
+  *attributes = FILE_ATTRIBUTE_NORMAL;
+  DWORD found = GetFileAttributesW(wide_target);
+  if (found == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return 0;
+    }
+  } else {
+    if ((found & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return 0;
+    }
+    // Opened for its attributes only, sharing everything, so that no other program's open of
+    // the file stands in the way; through a symbolic link, to the file it leads to.
+    HANDLE handle = CreateFileW(wide_target, FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return 0;
+    }
+    int disk_file = is_disk_file(handle);
+    if (disk_file && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      DWORD units = GetFinalPathNameByHandleW(handle, wide_target, max_wide_path,
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      disk_file = units > 0 && units < static_cast<DWORD>(max_wide_path);
+      found = disk_file ? GetFileAttributesW(wide_target) : INVALID_FILE_ATTRIBUTES;
+    }
+    (void)CloseHandle(handle);  // only looked at
+    if (!disk_file || found == INVALID_FILE_ATTRIBUTES) {
+      return 0;  // a device (NUL, CON) or a link that leads nowhere found
+    }
+    if ((found & kept_attributes) != 0) {
+      *attributes = found & kept_attributes;
+    }
+  }
+  // A name that UTF-8 cannot carry whole (a lone surrogate) is written in place instead.
+  int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide_target, -1, output->target,
+                                  static_cast<int>(output_path_size), nullptr, nullptr);
+  return bytes > 0;
+}
+
+// Renames the new file over target. A target that another program holds open, if only for a
+// moment (another run of the tool that has just renamed its own file there, a virus scanner),
+// refuses the rename; it is tried again for a while. Returns 0, with the system's error code set,
+// when the rename fails for good.
+int replace_target(const wchar_t* target) {
+  DWORD waited = 0;
+  DWORD pause = 1;
+  for (;;) {
+    if (MoveFileExW(temporary_path, target, MOVEFILE_REPLACE_EXISTING)) {
+      return 1;
+    }
+    DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+        waited >= max_rename_wait) {
+      return 0;
+    }
+    DWORD attributes = GetFileAttributesW(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetLastError(error);
+      return 0;  // refused for good
+    }
+    Sleep(pause);
+    waited += pause;
+    pause = pause * 2 < max_rename_pause ? pause * 2 : max_rename_pause;
+  }
+}
+
+}  // namespace
+
+int open_output_file(output_file* output, const char* path, failure_reason* reason) {
+  output->replaces = 0;
+  output->target[0] = '\0';
+  wchar_t wide_target[max_wide_path];
+  DWORD attributes = 0;
+  if (find_target(path, output, wide_target, &attributes)) {
+    (void)SetConsoleCtrlHandler(remove_on_interrupt, TRUE);
+    HANDLE handle = make_temporary(wide_target, attributes);
+    if (handle != INVALID_HANDLE_VALUE) {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime takes the handle as an integer
+      int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      if (descriptor == -1) {
+        (void)CloseHandle(handle);
+      } else {
+        output->file = _fdopen(descriptor, "wb");
+        if (output->file != nullptr) {
+          output->replaces = 1;
+          return 1;
+        }
+        (void)_close(descriptor);
+      }
+      remove_temporary();
+    }
+  }
+  output->file = open_map_file(path, "wb");
+  if (output->file == nullptr) {
+    *reason = errno;
+    return 0;
+  }
+  return 1;
+}
+
+output_outcome close_output_file(output_file* output, int written, failure_reason* reason) {
+  int closed = std::fclose(output->file) == 0;
+  if (written && !closed) {
+    *reason = errno;
+  }
+  output->file = nullptr;
+  if (!written || !closed) {
+    if (output->replaces) {
+      remove_temporary();
+    }
+    return output_not_written;
+  }
+  if (!output->replaces) {
+    return output_complete;
+  }
+  wchar_t wide_target[max_wide_path];
+  int renamed = widen(output->target, wide_target, max_wide_path) && replace_target(wide_target);
+  if (!renamed) {
+    *reason = system_failure();
+    remove_temporary();
+  }
+  (void)InterlockedExchange(&temporary_made, 0);
+  return renamed ? output_complete : output_not_replaced;
 }
 
 // The volume serial number and the file index name one file on its volume, whichever name,

@@ -40,7 +40,7 @@ int detect_valve_format(line_reader* reader) {
     }
   }
   if (!reader->failed && !rewind_line_reader(reader)) {
-    reader->failed = 1;
+    note_read_failure(reader);
   }
   return input_is_valve;
 }

@@ -124,7 +124,9 @@ std::size_t read_input(line_reader* reader, char* bytes, std::size_t capacity) {
     size += got;
     if (got < want) {
       reader->at_end = 1;
-      reader->failed = std::ferror(reader->file) != 0;
+      if (std::ferror(reader->file) != 0) {
+        note_read_failure(reader);
+      }
     }
   }
   return size;

@@ -2,6 +2,7 @@
 #include "line_stream.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,7 +51,9 @@ void fill(line_reader* reader, std::size_t want) {
     reader->end += got;
     if (got < room) {
       reader->at_end = 1;
-      reader->failed = std::ferror(reader->file) != 0;
+      if (std::ferror(reader->file) != 0) {
+        note_read_failure(reader);
+      }
     }
   }
 }
@@ -228,7 +231,17 @@ int rewind_line_reader(line_reader* reader) {
 }
 
 void open_line_writer(line_writer* writer, std::FILE* file, char* data, std::size_t capacity) {
-  *writer = line_writer{file, data, capacity, 0, 0};
+  *writer = line_writer{file, data, capacity, 0, 0, 0};
+}
+
+void note_read_failure(line_reader* reader) {
+  reader->failed = 1;
+  reader->error_number = errno;
+}
+
+void note_write_failure(line_writer* writer) {
+  writer->failed = 1;
+  writer->error_number = errno;
 }
 
 namespace {
@@ -236,7 +249,7 @@ namespace {
 void hand_over(line_writer* writer) {
   if (writer->used != 0 && !writer->failed &&
       std::fwrite(writer->data, 1, writer->used, writer->file) != writer->used) {
-    writer->failed = 1;
+    note_write_failure(writer);
   }
   writer->used = 0;
 }
@@ -255,7 +268,7 @@ void write_bytes(line_writer* writer, const char* bytes, std::size_t size) {
     hand_over(writer);
     if (size > writer->capacity) {
       if (!writer->failed && std::fwrite(bytes, 1, size, writer->file) != size) {
-        writer->failed = 1;
+        note_write_failure(writer);
       }
       return;
     }
@@ -271,7 +284,7 @@ void write_text(line_writer* writer, std::string_view text) {
 int flush_line_writer(line_writer* writer) {
   hand_over(writer);
   if (!writer->failed && std::fflush(writer->file) != 0) {
-    writer->failed = 1;
+    note_write_failure(writer);
   }
   return !writer->failed;
 }

@@ -23,6 +23,7 @@ struct line_reader {
   std::size_t end;    // the end of the bytes read
   int at_end;         // the file has no more bytes, or a read failed
   int failed;         // a read failed
+  int error_number;   // errno of the failed read
   int out_of_memory;  // a pipe's head could not be held
   int keep_head;      // hold every byte from the start, to hand it out again
   int head_dropped;   // the head outgrew the buffer on a seekable file, which is read again
@@ -51,7 +52,8 @@ void open_memory_reader(line_reader* reader, char* data, std::size_t size, line_
 void close_line_reader(line_reader* reader);
 
 // Hands out the next line. Returns 0 at the end of the input or after a read failure (see
-// reader->failed). A line that fits is consumed; a longer one stays for pass_long_line.
+// reader->failed and reader->error_number). A line that fits is consumed; a longer one stays for
+// pass_long_line.
 int next_line(line_reader* reader, map_line* line);
 
 struct line_writer;
@@ -77,10 +79,15 @@ struct line_writer {
   char* data;
   std::size_t capacity;
   std::size_t used;
-  int failed;  // a write failed; later writes are dropped
+  int failed;        // a write failed; later writes are dropped
+  int error_number;  // errno of the failed write
 };
 
 void open_line_writer(line_writer* writer, std::FILE* file, char* data, std::size_t capacity);
+
+// A read or a write that has just failed: its flag, and the reason errno gives.
+void note_read_failure(line_reader* reader);
+void note_write_failure(line_writer* writer);
 
 // Returns room for size bytes at the writer's end (size at most the capacity); commit_bytes then
 // says how many of them were filled.
@@ -98,5 +105,6 @@ inline void commit_bytes(line_writer* writer, std::size_t size) {
 void write_bytes(line_writer* writer, const char* bytes, std::size_t size);
 void write_text(line_writer* writer, std::string_view text);
 
-// Hands the buffered bytes to the file and flushes it. Returns 0 when any write failed.
+// Hands the buffered bytes to the file and flushes it. Returns 0 when any write failed (see
+// writer->error_number).
 int flush_line_writer(line_writer* writer);

@@ -1,0 +1,524 @@
+// The output through the real binary: it appears whole or not at all. Each case looks at the
+// output path's bytes and at the folder's listing afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_files.h"
+#include "tool_runs.h"
+
+namespace {
+
+// What the child is given besides its arguments.
+struct child_setup {
+  int input = -1;              // the tool's stdin; /dev/null when -1
+  int output = -1;             // the tool's stdout; a file of the run when -1
+  rlim_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes; none when 0
+  int ignores_file_size = 0;   // SIGXFSZ ignored, so that a write past the limit fails
+  int ignores_hangup = 0;      // SIGHUP ignored, as nohup starts a program
+  uid_t user = 0;              // with group as well, when not 0 (the test runs as root)
+};
+
+// The tool started in a child of the test, ended by the test or left to end; killed and reaped
+// when the test gives up on it.
+class tool_process {
+ public:
+  tool_process(const std::vector<std::string>& args, const child_setup& setup) {
+    std::vector<std::string> words = tool_command(args);
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int out = setup.output >= 0 ? setup.output
+                                : open((texts_.path() / "stdout").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err =
+        open((texts_.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int in = setup.input >= 0 ? setup.input : null_input;
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only calls that are safe between fork and exec.
+      if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+          dup2(err, STDERR_FILENO) < 0) {
+        _exit(126);
+      }
+      signal(SIGPIPE, SIG_DFL);
+      signal(SIGXFSZ, setup.ignores_file_size ? SIG_IGN : SIG_DFL);
+      signal(SIGHUP, setup.ignores_hangup ? SIG_IGN : SIG_DFL);
+      if (setup.file_size_limit != 0) {
+        struct rlimit limit = {setup.file_size_limit, setup.file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+          _exit(126);
+        }
+      }
+      if (setup.user != 0 && (setgid(setup.user) != 0 || setuid(setup.user) != 0)) {
+        _exit(126);
+      }
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(null_input);
+    close(err);
+    if (setup.output < 0) {
+      close(out);
+    }
+    if (pid_ < 0) {
+      ADD_FAILURE() << "cannot fork";
+    }
+  }
+  ~tool_process() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  tool_process(const tool_process&) = delete;
+  tool_process& operator=(const tool_process&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // 1 while the tool runs; once it has ended, wait_status says how.
+  int running() {
+    if (pid_ <= 0) {
+      return 0;
+    }
+    if (waitpid(pid_, &wait_status_, WNOHANG) == pid_) {
+      pid_ = 0;
+      return 0;
+    }
+    return 1;
+  }
+
+  // Waits for the tool to end; the status as a shell reports it (128 + a signal's number).
+  run_result finish() {
+    if (pid_ > 0) {
+      waitpid(pid_, &wait_status_, 0);
+      pid_ = 0;
+    }
+    int status = WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : 128 + WTERMSIG(wait_status_);
+    return run_result{status, console_text(read_file(texts_.path() / "stdout")),
+                      console_text(read_file(texts_.path() / "stderr"))};
+  }
+  int wait_status() const { return wait_status_; }
+
+ private:
+  TempDir texts_;
+  pid_t pid_ = -1;
+  int wait_status_ = 0;
+};
+
+std::set<std::string> listing(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The name the tool gives the new file beside out.map.
+const std::regex new_file_name(R"(\.out\.map\.map220-[A-Za-z0-9]{6})");
+
+int is_new_file(const std::string& name) {
+  return std::regex_match(name, new_file_name);
+}
+
+// The conversion of input, made by the tool into a file of its own.
+std::string conversion_of(const fs::path& input) {
+  TempDir dir;
+  run_result run = run_tool({input.string(), (dir.path() / "out.map").string()});
+  EXPECT_EQ(0, run.status) << run.err;
+  return read_file(dir.path() / "out.map");
+}
+
+fs::path real_map(const char* name) {
+  return fs::path(REAL_MAP_DIR) / name;
+}
+
+// A write that fails half-way (a file-size limit, as a full disk or a quota would) leaves the old
+// output or no output, no new file, the message and status 1.
+TEST(OutputFile, KeepsTheOldOutputWhenAWriteFails) {
+  if (under_runner()) {
+    GTEST_SKIP() << "a file-size limit reaches Wine's own processes too";
+  }
+  constexpr rlim_t limit = 64 * 1024;
+  fs::path input = real_map("islesofdread1.map");
+  ASSERT_GT(conversion_of(input).size(), 4 * limit);
+  for (int old_output : {1, 0}) {
+    SCOPED_TRACE(old_output ? "an old output" : "no output before");
+    TempDir dir;
+    fs::path output = dir.path() / "out.map";
+    if (old_output) {
+      write_file(output, "precious");
+    }
+    child_setup setup;
+    setup.file_size_limit = limit;
+    setup.ignores_file_size = 1;
+    tool_process tool({input.string(), output.string()}, setup);
+    run_result run = tool.finish();
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("Error writing the output map!\nmap220: cannot write '" + output.string() +
+                  "': File too large\n",
+              run.err);
+    if (old_output) {
+      EXPECT_EQ("precious", read_file(output));
+      EXPECT_EQ(std::set<std::string>{"out.map"}, listing(dir.path()));
+    } else {
+      EXPECT_EQ(std::set<std::string>{}, listing(dir.path()));
+    }
+  }
+}
+
+// Writes all of bytes to a pipe, however slowly the tool reads it.
+void write_all(int pipe_end, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = write(pipe_end, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    ASSERT_GT(written, 0) << "the tool stopped reading";
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+// A map head larger than the tool's first read, with a face line early in it; the rest of such a
+// map never comes while the test holds the pipe open.
+std::string slow_map_head() {
+  std::string head =
+      "{\n\"classname\" \"worldspawn\"\n{\n( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) t 0 0 0 1 1\n}\n";
+  while (head.size() < 600 * 1024) {
+    head += "( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) t 0 0 0 1 1\n";
+  }
+  return head;
+}
+
+// Waits until the tool has made its new file beside out.map in folder, or has ended. Returns 1
+// when the file is there.
+int wait_for_new_file(tool_process* tool, const fs::path& folder) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < give_up) {
+    for (const std::string& name : listing(folder)) {
+      if (is_new_file(name)) {
+        return 1;
+      }
+    }
+    if (!tool->running()) {
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return 0;
+}
+
+// Interrupted while it reads a slow pipe, the tool removes its new file and ends by the signal;
+// the old output stays, or none appears. After SIGKILL the output is the old one, and the new
+// file that is left shows by its name what it is. A signal the tool was started with ignored
+// stays ignored: the conversion goes on and completes.
+TEST(OutputFile, RemovesTheNewFileWhenInterrupted) {
+  if (under_runner()) {
+    GTEST_SKIP() << "POSIX signals";
+  }
+  const struct {
+    int signal_number;
+    int old_output;
+    int ignored;
+  } cases[] = {
+      {SIGINT, 1, 0},  {SIGTERM, 1, 0}, {SIGHUP, 0, 0},
+      {SIGTERM, 0, 0}, {SIGKILL, 1, 0}, {SIGHUP, 1, 1},
+  };
+  std::string head = slow_map_head();
+  std::string tail = "}\n}\n";
+  signal(SIGPIPE, SIG_IGN);  // a tool that ended early shows as a failed write
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) + (c.old_output ? ", old output" : "") +
+                 (c.ignored ? ", ignored" : ""));
+    TempDir dir;
+    fs::path output = dir.path() / "out.map";
+    if (c.old_output) {
+      write_file(output, "precious");
+    }
+    int pipe_ends[2];
+    ASSERT_EQ(0, pipe2(pipe_ends, O_CLOEXEC));
+    child_setup setup;
+    setup.input = pipe_ends[0];
+    setup.ignores_hangup = c.ignored;
+    tool_process tool({"/dev/stdin", output.string()}, setup);
+    close(pipe_ends[0]);
+    write_all(pipe_ends[1], head);
+    ASSERT_TRUE(wait_for_new_file(&tool, dir.path())) << tool.finish().err;
+    ASSERT_EQ(0, kill(tool.pid(), c.signal_number));
+    if (c.ignored) {
+      write_all(pipe_ends[1], tail);
+    }
+    close(pipe_ends[1]);
+    run_result run = tool.finish();
+    std::set<std::string> names = listing(dir.path());
+    if (c.ignored) {
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_EQ(completion(output), run.out);
+      TempDir whole;
+      write_file(whole.path() / "in.map", head + tail);
+      EXPECT_EQ(conversion_of(whole.path() / "in.map"), read_file(output));
+      EXPECT_EQ(std::set<std::string>{"out.map"}, names);
+      continue;
+    }
+    ASSERT_TRUE(WIFSIGNALED(tool.wait_status())) << run.err;
+    EXPECT_EQ(c.signal_number, WTERMSIG(tool.wait_status()));
+    EXPECT_EQ(128 + c.signal_number, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("", run.err);
+    if (c.old_output) {
+      EXPECT_EQ("precious", read_file(output));
+      EXPECT_EQ(1u, names.erase("out.map"));
+    }
+    if (c.signal_number == SIGKILL) {
+      ASSERT_EQ(1u, names.size());
+      EXPECT_TRUE(is_new_file(*names.begin())) << *names.begin();
+    } else {
+      EXPECT_EQ(std::set<std::string>{}, names);
+    }
+  }
+}
+
+// The mode a plain creation gives a new file here, with the umask the tool inherits.
+mode_t created_mode(const fs::path& folder) {
+  fs::path probe = folder / "probe";
+  int descriptor = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  struct stat probed = {};
+  fstat(descriptor, &probed);
+  close(descriptor);
+  fs::remove(probe);
+  return probed.st_mode & 07777;
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat named = {};
+  EXPECT_EQ(0, stat(path.c_str(), &named)) << path;
+  return named.st_mode & 07777;
+}
+
+// A regular output keeps its permission bits; a new output gets those of a plain creation.
+TEST(OutputFile, KeepsThePermissionBits) {
+  if (under_runner()) {
+    GTEST_SKIP() << "Windows has no POSIX permission bits";
+  }
+  fs::path input = fs::path(EXAMPLE_DIR) / "room_standard.map";
+  std::string converted = conversion_of(input);
+  for (mode_t mode : {0600, 0640, 0755, 0444 | 0200}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    fs::path output = dir.path() / "out.map";
+    write_file(output, "precious");
+    ASSERT_EQ(0, chmod(output.c_str(), mode));
+    run_result run = run_tool({input.string(), output.string()});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(converted, read_file(output));
+    EXPECT_EQ(mode, mode_of(output));
+    EXPECT_EQ(std::set<std::string>{"out.map"}, listing(dir.path()));
+  }
+  TempDir dir;
+  run_result run = run_tool({input.string(), (dir.path() / "out.map").string()});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(created_mode(dir.path()), mode_of(dir.path() / "out.map"));
+}
+
+// A symbolic link as the output stays, and the file it leads to is replaced: through a chain of
+// links, a relative one into another folder, and a link that leads to no file yet. A hard-linked
+// output gets a new file at its name; the other name keeps the old content.
+TEST(OutputFile, ReplacesTheFileALinkLeadsTo) {
+  if (under_runner()) {
+    GTEST_SKIP() << "Wine hands a POSIX link to the program as the file itself";
+  }
+  fs::path input = fs::path(EXAMPLE_DIR) / "room_standard.map";
+  std::string converted = conversion_of(input);
+  TempDir dir;
+  fs::path maps = dir.path() / "maps";
+  fs::create_directory(maps);
+  write_file(maps / "real.map", "precious");
+  fs::create_symlink("maps/real.map", dir.path() / "link.map");
+  fs::create_symlink(dir.path() / "link.map", dir.path() / "link to link.map");
+  fs::create_symlink("maps/new.map", dir.path() / "dangling.map");
+  for (const char* name : {"link.map", "link to link.map"}) {
+    SCOPED_TRACE(name);
+    write_file(maps / "real.map", "precious");
+    run_result run = run_tool({input.string(), (dir.path() / name).string()});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(converted, read_file(maps / "real.map"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / name));
+    EXPECT_EQ(std::set<std::string>{"real.map"}, listing(maps));
+  }
+  EXPECT_EQ("maps/real.map", fs::read_symlink(dir.path() / "link.map").string());
+  run_result run = run_tool({input.string(), (dir.path() / "dangling.map").string()});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling.map"));
+  EXPECT_EQ(converted, read_file(maps / "new.map"));
+  EXPECT_EQ((std::set<std::string>{"new.map", "real.map"}), listing(maps));
+  EXPECT_EQ((std::set<std::string>{"dangling.map", "link to link.map", "link.map", "maps"}),
+            listing(dir.path()));
+}
+
+TEST(OutputFile, GivesAHardLinkedOutputANewFile) {
+  fs::path input = fs::path(EXAMPLE_DIR) / "room_standard.map";
+  std::string converted = conversion_of(input);
+  TempDir dir;
+  write_file(dir.path() / "out.map", "precious");
+  fs::create_hard_link(dir.path() / "out.map", dir.path() / "other name.map");
+  run_result run = run_tool({input.string(), (dir.path() / "out.map").string()});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(converted, read_file(dir.path() / "out.map"));
+  EXPECT_EQ("precious", read_file(dir.path() / "other name.map"));
+  EXPECT_EQ((std::set<std::string>{"other name.map", "out.map"}), listing(dir.path()));
+}
+
+// In a folder where no new file can be made, a writable output is written in place, as a plain
+// open for writing does; a new output there cannot be made at all.
+TEST(OutputFile, WritesInPlaceInAFolderWithoutWritePermission) {
+  if (under_runner()) {
+    GTEST_SKIP() << "POSIX permissions; Wine does not run as another user";
+  }
+  constexpr uid_t nobody = 65534;
+  TempDir dir;
+  // Whoever the test runs as, the tool runs as a user whom the folder's permissions bind: root
+  // passes them all.
+  child_setup setup;
+  setup.user = geteuid() == 0 ? nobody : 0;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::path input = dir.path() / "in.map";
+  fs::copy_file(fs::path(EXAMPLE_DIR) / "room_standard.map", input);
+  fs::path folder = dir.path() / "read-only";
+  fs::create_directory(folder);
+  write_file(folder / "out.map", "precious");
+  fs::permissions(folder / "out.map", fs::perms::all & ~fs::perms::owner_exec &
+                                          ~fs::perms::group_exec & ~fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  fs::path output = folder / "out.map";
+  tool_process tool({input.string(), output.string()}, setup);
+  run_result run = tool.finish();
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(completion(output), run.out);
+  EXPECT_EQ(conversion_of(input), read_file(output));
+  EXPECT_EQ(std::set<std::string>{"out.map"}, listing(folder));
+
+  fs::path new_output = folder / "new.map";
+  tool_process refused({input.string(), new_output.string()}, setup);
+  run = refused.finish();
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("Error opening files!\nmap220: cannot open '" + new_output.string() +
+                "' for writing: Permission denied\n",
+            run.err);
+  EXPECT_EQ(std::set<std::string>{"out.map"}, listing(folder));
+  fs::permissions(folder, fs::perms::owner_all);  // for the removal
+}
+
+// A device or a stream as the output is written directly: /dev/null (NUL on Windows), and
+// /dev/stdout, whether the tool's stdout is a pipe or a file, which a rename would take the name
+// from under.
+TEST(OutputFile, WritesDevicesAndStreamsDirectly) {
+  fs::path input = fs::path(EXAMPLE_DIR) / "room_standard.map";
+  std::string converted = conversion_of(input);
+  const char* null_device = under_runner() ? "NUL" : "/dev/null";
+  std::set<std::string> devices = under_runner() ? std::set<std::string>{} : listing("/dev");
+  run_result run = run_tool({input.string(), null_device});
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(completion(null_device), run.out);
+  if (under_runner()) {
+    return;  // Windows has no path for its standard streams
+  }
+  EXPECT_EQ(devices, listing("/dev"));
+
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe2(pipe_ends, O_CLOEXEC));
+  child_setup setup;
+  setup.output = pipe_ends[1];
+  tool_process to_pipe({input.string(), "/dev/stdout"}, setup);
+  close(pipe_ends[1]);
+  std::string piped;
+  char block[4096];
+  for (ssize_t got; (got = read(pipe_ends[0], block, sizeof block)) != 0;) {
+    ASSERT_GT(got, 0);
+    piped.append(block, static_cast<std::size_t>(got));
+  }
+  close(pipe_ends[0]);
+  run = to_pipe.finish();
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(converted + completion("/dev/stdout"), piped);
+
+  // Both the tool's stream and its own open of /dev/stdout write from the start of the file.
+  TempDir dir;
+  fs::path captured = dir.path() / "captured";
+  int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  struct stat before = {};
+  fstat(file, &before);
+  setup.output = file;
+  tool_process to_file({input.string(), "/dev/stdout"}, setup);
+  run = to_file.finish();
+  close(file);
+  EXPECT_EQ(0, run.status) << run.err;
+  struct stat after = {};
+  ASSERT_EQ(0, stat(captured.c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  std::string message = completion("/dev/stdout");
+  EXPECT_EQ(message + converted.substr(message.size()), read_file(captured));
+  EXPECT_EQ(std::set<std::string>{"captured"}, listing(dir.path()));
+}
+
+// Many conversions of different maps into one output path at once: afterwards the output is one
+// of the complete conversions, byte for byte, and no new file is left.
+TEST(OutputFile, LeavesOneWholeMapAfterConversionsAtOnce) {
+  std::vector<fs::path> inputs = {
+      real_map("64u_rabbit.map"),      real_map("dm1.map"),
+      real_map("insane.map"),          real_map("komap1.map"),
+      real_map("q2_tjunc_matrix.map"), fs::path(EXAMPLE_DIR) / "room_standard.map"};
+  if (!under_runner()) {
+    inputs.push_back(real_map("islesofdread1.map"));
+    inputs.push_back(real_map("q2_lightmap_custom_scale.map"));
+  }
+  std::set<std::string> conversions;
+  for (const fs::path& input : inputs) {
+    conversions.insert(conversion_of(input));
+  }
+  ASSERT_EQ(inputs.size(), conversions.size());
+  constexpr int rounds = 4;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    TempDir dir;
+    fs::path output = dir.path() / "out.map";
+    write_file(output, "precious");
+    std::vector<std::unique_ptr<tool_process>> tools;
+    for (const fs::path& input : inputs) {
+      tools.push_back(std::make_unique<tool_process>(
+          std::vector<std::string>{input.string(), output.string()}, child_setup{}));
+    }
+    for (std::unique_ptr<tool_process>& tool : tools) {
+      run_result run = tool->finish();
+      EXPECT_EQ(0, run.status) << run.err;
+    }
+    EXPECT_EQ(1u, conversions.count(read_file(output)));
+    EXPECT_EQ(std::set<std::string>{"out.map"}, listing(dir.path()));
+  }
+}
+
+}  // namespace
