@@ -149,6 +149,8 @@ void move_onto_base_plane(const vector3d& axis, double offset, const face_plane&
 // How closely the axes of a standard line must give a and b for the line to count as exact:
 // a few float steps of a unit axis.
 constexpr double exact_tolerance = 2.5e-7;
+// And how few texels the texture of a face counted as exact may move, by that measure.
+constexpr double exact_texels = 0.002;
 
 // 1 when the standard fields rotation, xscale and yscale give the base-plane axes a and b to
 // float precision: s axis (cos, sin) / xscale, t axis (sin, -cos) / yscale.
@@ -172,7 +174,8 @@ struct fitted_fields {
   double rotation;
   double xscale;
   double yscale;
-  double residual;  // the largest error of an axis component, as a unit axis
+  double residual;         // the largest error of an axis component, as a unit axis
+  double texels_per_unit;  // the largest error of an axis component, in texels per unit
 };
 
 fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation, double own_xscale,
@@ -186,13 +189,13 @@ fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation,
   double s = std::sin(r);
   double a_length = a[0] * c + a[1] * s;
   double b_length = b[0] * s - b[1] * c;
-  fitted_fields fit{r * degrees_per_radian, 1.0 / a_length, 1.0 / b_length, 0.0};
-  fit.residual =
-      std::fmax(std::fmax(std::fabs(a[0] - a_length * c), std::fabs(a[1] - a_length * s)) /
-                    std::fabs(a_length),
-                std::fmax(std::fabs(b[0] - b_length * s), std::fabs(b[1] + b_length * c)) /
-                    std::fabs(b_length));
-  fitted_fields turned{fit.rotation + 180.0, -fit.xscale, -fit.yscale, fit.residual};
+  double a_error = std::fmax(std::fabs(a[0] - a_length * c), std::fabs(a[1] - a_length * s));
+  double b_error = std::fmax(std::fabs(b[0] - b_length * s), std::fabs(b[1] + b_length * c));
+  fitted_fields fit{r * degrees_per_radian, 1.0 / a_length, 1.0 / b_length,
+                    std::fmax(a_error / std::fabs(a_length), b_error / std::fabs(b_length)),
+                    std::fmax(a_error, b_error)};
+  fitted_fields turned{fit.rotation + 180.0, -fit.xscale, -fit.yscale, fit.residual,
+                       fit.texels_per_unit};
   int fit_signs = signs_agree(fit.xscale, own_xscale) + signs_agree(fit.yscale, own_yscale);
   int turned_signs =
       signs_agree(turned.xscale, own_xscale) + signs_agree(turned.yscale, own_yscale);
@@ -279,11 +282,18 @@ alignment_result fit_standard_texture(const valve_face& face, const face_numbers
     fitted_fields fit = fit_fields(moved, rotation, xscale, yscale);
     double s_offset = moved.s_offset;
     double t_offset = moved.t_offset;
-    if (fit.residual > exact_tolerance) {
+    // Sheared beyond the float steps of its axes, or so that the texture moves by more than a
+    // few thousandths of a texel at the points' distance from the origin (an axis whose
+    // components differ by many orders of magnitude).
+    const double* p = numbers.value;
+    double extent = 1.0;
+    for (std::size_t i = 0; i < 9; ++i) {
+      extent = std::fmax(extent, std::fabs(p[i]));
+    }
+    if (fit.residual > exact_tolerance || fit.texels_per_unit * extent > exact_texels) {
       // Sheared: no standard line gives this texture. The offsets match it at the centroid of
       // the three points, which lie on the face in maps that editors write.
       result = alignment_fitted;
-      const double* p = numbers.value;
       vector3d centre{(p[0] + p[3] + p[6]) / 3.0, (p[1] + p[4] + p[7]) / 3.0,
                       (p[2] + p[5] + p[8]) / 3.0};
       double c = 0.0;

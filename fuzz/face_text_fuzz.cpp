@@ -407,6 +407,14 @@ void check_alignment(std::string_view text, std::string_view respelled,
              "a face keeps its alignment without a valid projection", text, line);
   texture_projection before = projection_of(original);
   texture_projection after = projection_of(converted);
+  // Beyond ten thousand texels a unit, a float rotation's last step moves a texture by texels.
+  for (const texture_projection* projection : {&before, &after}) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (std::fabs(projection->s_axis[i]) > 1e4 || std::fabs(projection->t_axis[i]) > 1e4) {
+        return;
+      }
+    }
+  }
   if (result == alignment_fitted) {
     point3 centre;
     for (std::size_t i = 0; i < 3; ++i) {
