@@ -237,12 +237,7 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
     *result = alignment_invalid;
     return standard_face_to_valve(face_text, out);
   }
-  fields[10] = number_field(u.x);
-  fields[11] = number_field(u.y);
-  fields[12] = number_field(u.z);
-  fields[14] = number_field(v.x);
-  fields[15] = number_field(v.y);
-  fields[16] = number_field(v.z);
+  set_axis_fields(u, v, fields);
   // A standard scale of 0 means 1; some compilers divide by a Valve 220 scale as written.
   for (std::size_t scale : {xscale_place, yscale_place}) {
     if (fields[scale].number == 0.0f) {

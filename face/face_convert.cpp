@@ -34,13 +34,7 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out) {
     vector3 p2{fields[3].number, fields[4].number, fields[5].number};
     vector3 p3{fields[6].number, fields[7].number, fields[8].number};
     derive_texture_axes(p1, p2, p3, &u, &v);
-    // "[ ux uy uz xoff ] [ vx vy vz yoff ]": the fields around the offsets.
-    fields[10] = number_field(u.x);
-    fields[11] = number_field(u.y);
-    fields[12] = number_field(u.z);
-    fields[14] = number_field(v.x);
-    fields[15] = number_field(v.y);
-    fields[16] = number_field(v.z);
+    set_axis_fields(u, v, fields);
     return write_fields<valve_template>(fields, out);
   }
   standard_face face;

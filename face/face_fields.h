@@ -379,6 +379,17 @@ int read_plain_fields(const char* text, std::size_t size, face_field* fields,
 
 // ---- What the conversions share
 
+// The axes of a Valve 220 line's fields: "[ ux uy uz xoff ] [ vx vy vz yoff ]" around the
+// offsets.
+inline void set_axis_fields(const vector3& u, const vector3& v, face_field* fields) {
+  fields[10] = number_field(u.x);
+  fields[11] = number_field(u.y);
+  fields[12] = number_field(u.z);
+  fields[14] = number_field(v.x);
+  fields[15] = number_field(v.y);
+  fields[16] = number_field(v.z);
+}
+
 // The face text copied, with the padding a plain reading needs after it.
 struct padded_text {
   char bytes[max_face_text + plain_padding];
