@@ -323,7 +323,7 @@ std::string respelled_valve(const valve_face& face) {
   return std::string(line, write_fields<valve_template, format_shortest_number>(fields, line));
 }
 
-// |s| and |t| at x with the size of their terms, which bounds their rounding errors.
+// s and t at x with the size of what goes into them, which bounds their rounding errors.
 struct texture_point {
   double s;
   double t;
@@ -333,9 +333,10 @@ struct texture_point {
 texture_point texture_point_at(const texture_projection& projection, const point3& x) {
   texture_point p{0, 0, std::fabs(projection.s_offset) + std::fabs(projection.t_offset)};
   texture_at(projection, x, &p.s, &p.t);
-  for (std::size_t i = 0; i < 3; ++i) {
-    p.size += std::fabs(x[i] * projection.s_axis[i]) + std::fabs(x[i] * projection.t_axis[i]);
-  }
+  // A float rotation's rounding turns an axis by its last step: the error grows with the
+  // lengths of the point and the axes, not only with the terms of the sum.
+  auto length = [](const point3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+  p.size += length(x) * (length(projection.s_axis) + length(projection.t_axis));
   return p;
 }
 
