@@ -381,8 +381,10 @@ void check_alignment(std::string_view text, std::string_view respelled,
         }
       }
     }
-    // A rotation beyond a float's whole numbers turns by what its digits past the float say.
-    if (std::fabs(face->rotation) > 1e6) {
+    // The check computes the original's projection from the numbers' shortest float texts, but
+    // compilers, and the conversion, read the text's own digits: a rotation's float rounding
+    // stays below the tolerance only below some 10^4 degrees.
+    if (std::fabs(face->rotation) > 1e4) {
       return;
     }
     for (std::size_t i = 0; i < 2; ++i) {
