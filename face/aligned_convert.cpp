@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "face_fields.h"
@@ -40,15 +41,24 @@ int read_mark(number_scan* scan, char mark) {
   return 1;
 }
 
+// What a number's text says of its shortest float text.
+enum number_form {
+  short_decimal,  // at most six significant digits: the shortest text reads as the same value
+  long_decimal,   // the shortest text may read as another value; the text may be copied
+  other_form,     // "1e3", "inf", "0x1p3": never copied
+};
+
 // A number as compilers read it. The decimals editors write ("-12", "0.707107", "986.66666666")
 // are m / 10^k with m and 10^k exact, one correctly rounded division; longer ones and other
-// forms ("1e3", "inf") go through from_chars, and only decimals may be copied. The text and its
-// significant digits are given for the coordinates.
+// forms go through from_chars. The text and its form are kept for the coordinates.
 struct read_number_text {
   double value;
   std::string_view text;
-  int digits;
+  number_form form;
 };
+
+// Significant digits that a float keeps through any decimal text (FLT_DIG).
+constexpr int float_decimal_digits = 6;
 
 int read_double(number_scan* scan, read_number_text* number) {
   constexpr std::uint64_t two_to_53 = std::uint64_t{1} << 53;
@@ -85,7 +95,8 @@ int read_double(number_scan* scan, read_number_text* number) {
   if (seen && next != 'e' && next != 'x') {
     double magnitude = static_cast<double>(m) / powers[decimals];
     *number = {negative ? -magnitude : magnitude,
-               std::string_view(start, static_cast<std::size_t>(p - start)), digits};
+               std::string_view(start, static_cast<std::size_t>(p - start)),
+               digits <= float_decimal_digits ? short_decimal : long_decimal};
     scan->p = p;
     return 1;
   }
@@ -95,9 +106,8 @@ int read_double(number_scan* scan, read_number_text* number) {
     return 0;
   }
   std::string_view text(start, static_cast<std::size_t>(read.ptr - start));
-  // A decimal too long for one exact division counts as long; any other form as none.
-  int plain = text.find_first_not_of("-0123456789.") == std::string_view::npos;
-  *number = {value, text, plain ? 20 : 0};
+  int decimal = text.find_first_not_of("-0123456789.") == std::string_view::npos;
+  *number = {value, text, decimal ? long_decimal : other_form};
   scan->p = read.ptr;
   return 1;
 }
@@ -156,52 +166,66 @@ int read_face_numbers(std::string_view face_text, int is_valve, const face_field
   return 1;
 }
 
+// The places of every number of a layout, in the Valve 220 fields.
+constexpr std::size_t valve_number_places[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,
+                                               11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+constexpr std::size_t standard_number_places[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 17, 18, 19, 20};
+
+// A coordinate as the written line will carry it: its shortest text, unless that reads as
+// another value than the face text's own, which is then copied as written. A coordinate that is
+// not finite is written as "inf" or "nan", whatever the text said.
+void settle_coordinate(const read_number_text& point, face_field* field, double* value) {
+  if (!std::isfinite(field->number)) {
+    *value = static_cast<double>(field->number);
+    return;
+  }
+  double written = text_value(field->number);
+  if (point.form == other_form || written == point.value) {
+    *value = written;
+  } else {
+    *field = text_field(point.text);
+  }
+}
+
 // The numbers of the face at their Valve 220 places as compilers will see them: the face text's
-// own, but for the coordinates, which are those of the line written. A coordinate is written
-// anew as its shortest text, unless that text would read as another value than the face text's
-// own (a text of more digits than a float holds): that text is then copied as written. exacts
+// own, but for the coordinates, which are those of the line written (settle_coordinate). exacts
 // holds the plain reading's values, or is null.
 face_numbers compiled_numbers(std::string_view face_text, int is_valve, face_field* fields,
                               const double* exacts) {
-  face_numbers numbers{};
-  read_number_text points[9];
-  // The plain reading's values, unless a number was out of its forms (NaN): the points, then
-  // the layout's other places.
-  int read = exacts != nullptr;
-  const std::size_t* places = is_valve ? valve_places : standard_places;
-  std::size_t count = is_valve ? std::size(valve_places) : std::size(standard_places);
-  for (std::size_t i = 0; read && i < 9 + count; ++i) {
-    std::size_t place = i < 9 ? i : places[i - 9];
-    read = !std::isnan(exacts[place]) || std::isnan(fields[place].number);
-    numbers.value[place] = exacts[place];
+  face_numbers numbers;
+  const std::size_t* places = is_valve ? valve_number_places : standard_number_places;
+  std::size_t count = is_valve ? std::size(valve_number_places) : std::size(standard_number_places);
+  // The plain reading's values, unless one was out of its forms (NaN for a text other than
+  // "nan"). Its numbers are short decimals, which are finite, and whole numbers of up to seven
+  // digits, whose text is their shortest text: only the coordinates written as decimals are
+  // checked.
+  int plain = exacts != nullptr;
+  for (std::size_t i = 0; plain && i < count; ++i) {
+    plain = !std::isnan(exacts[places[i]]) || std::isnan(fields[places[i]].number);
   }
-  if (read) {
+  if (plain) {
+    std::memcpy(numbers.value, exacts, sizeof numbers.value);
     for (std::size_t i = 0; i < 9; ++i) {
-      // A decimal's digits are not counted here: its shortest text is checked.
-      points[i] = {exacts[i], fields[i].text, fields[i].kind == number_field_kind ? 20 : 1};
-    }
-  } else if (!read_face_numbers(face_text, is_valve, fields, &numbers, points)) {
-    for (std::size_t i = 0; i < 9 + count; ++i) {
-      std::size_t place = i < 9 ? i : places[i - 9];
-      numbers.value[place] = text_value(fields[place].number);
+      if (fields[i].kind == number_field_kind) {
+        settle_coordinate({exacts[i], fields[i].text, long_decimal}, &fields[i], &numbers.value[i]);
+      }
     }
     return numbers;
   }
-  for (std::size_t i = 0; i < 9 + count; ++i) {
-    std::size_t place = i < 9 ? i : places[i - 9];
-    if (!std::isfinite(fields[place].number)) {
-      // Written as "inf" or "nan", whatever the text said.
-      numbers.value[place] = static_cast<double>(fields[place].number);
+  read_number_text points[9];
+  if (!read_face_numbers(face_text, is_valve, fields, &numbers, points)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      numbers.value[places[i]] = text_value(fields[places[i]].number);
     }
+    return numbers;
   }
-  for (std::size_t i = 0; i < 9; ++i) {
-    if (points[i].digits > 7 || points[i].digits == 0) {
-      double written = text_value(fields[i].number);
-      if (points[i].digits == 0 || written == points[i].value) {
-        numbers.value[i] = written;
-      } else {
-        fields[i] = text_field(points[i].text);
-      }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t place = places[i];
+    if (place < 9 &&
+        (points[place].form != short_decimal || !std::isfinite(fields[place].number))) {
+      settle_coordinate(points[place], &fields[place], &numbers.value[place]);
+    } else if (!std::isfinite(fields[place].number)) {
+      numbers.value[place] = static_cast<double>(fields[place].number);  // "inf" or "nan"
     }
   }
   return numbers;

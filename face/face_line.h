@@ -25,9 +25,10 @@ constexpr std::size_t shortest_text_size = 64;
 // Valve 220 template, the longer of the two.
 constexpr std::size_t max_template_bytes = 64;
 
-// The output buffer a conversion writes into. The texture name and the trailing part are parts of
-// the face text, so they take at most max_face_text bytes together; each of the 21 numbers of a
-// Valve 220 line takes at most max_number_text.
+// The output buffer a conversion writes into. The texture name, the trailing part and any
+// coordinate copied as written are parts of the face text, so they take at most max_face_text
+// bytes together; each other number of a Valve 220 line's 21 takes at most max_number_text, or
+// max_shortest_text in a line that keeps the alignment.
 constexpr std::size_t output_buffer_size = 4096;
 static_assert(max_face_text + 21 * max_shortest_text + max_template_bytes < output_buffer_size);
 

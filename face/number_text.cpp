@@ -261,8 +261,11 @@ const char* read_plain_decimal_by_words(const char* p, const char* end, float* m
   return after;
 }
 
+// The digits of the largest 64-bit number.
+constexpr std::size_t max_integer_digits = 20;
+
 char* write_unsigned(std::uint64_t value, char* out) {
-  char digits[20];
+  char digits[max_integer_digits];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + value % 10);
@@ -572,7 +575,7 @@ std::size_t format_shortest_number(float value, char* text) {
   if (value < 0.0f) {
     *o++ = '-';
   }
-  char digits[20];
+  char digits[max_integer_digits];  // the shortest digits: at most nine
   long count = 0;
   long point = 0;  // digits before the decimal point
   short_decimal decimal;
@@ -609,7 +612,7 @@ double text_value(float value) {
     return std::copysign(decimal.digits / decimal_powers[decimal.decimals - 1],
                          static_cast<double>(value));
   }
-  char text[max_shortest_text];
+  char text[shortest_text_size];
   std::size_t length = format_shortest_number(value, text);
   double read = 0.0;
   (void)std::from_chars(text, text + length, read);

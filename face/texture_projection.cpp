@@ -20,6 +20,11 @@ struct vector3d {
   double z;
 };
 
+// The larger of two numbers that are not NaN, without the library call.
+double larger(double a, double b) {
+  return a > b ? a : b;
+}
+
 double component(const vector3d& v, int axis) {
   return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
@@ -90,7 +95,7 @@ const base_row& winning_row(const vector3d& normal) {
 // The cosine and sine of a rotation in degrees: exact for quarter turns, which are most of a
 // map's rotations, and the same for every turn modulo 360.
 void turn(double degrees, double* cosine, double* sine) {
-  double r = std::fmod(degrees, 360.0);
+  double r = degrees >= 0.0 && degrees < 360.0 ? degrees : std::fmod(degrees, 360.0);
   if (r < 0.0) {
     r += 360.0;
   }
@@ -120,12 +125,6 @@ int signs_agree(double a, double b) {
   return (a < 0.0) == (b < 0.0);
 }
 
-// The angle from a to b in degrees, modulo 360, between 0 and 180.
-double angle_between(double a, double b) {
-  double d = std::fabs(std::fmod(a - b, 360.0));
-  return d > 180.0 ? 360.0 - d : d;
-}
-
 // The texture of a Valve 220 face moved onto the base plane of the face's winning row: s and t
 // of a point x of the face are a . (x_i, x_j) + s_offset and b . (x_i, x_j) + t_offset.
 struct base_plane_texture {
@@ -149,19 +148,17 @@ void move_onto_base_plane(const vector3d& axis, double offset, const face_plane&
 // How closely the axes of a standard line must give a and b for the line to count as exact:
 // a few float steps of a unit axis.
 constexpr double exact_tolerance = 2.5e-7;
-// And how few texels the texture of a face counted as exact may move, by that measure.
+// And how few texels the texture of a face counted as exact may move at its points' distance
+// from the origin.
 constexpr double exact_texels = 0.002;
+// The turns by which a rotation written is moved towards the line's own.
+constexpr double max_own_turns = 4.0;
 
-// 1 when the standard fields rotation, xscale and yscale give the base-plane axes a and b to
-// float precision: s axis (cos, sin) / xscale, t axis (sin, -cos) / yscale.
-int gives_axes(double rotation, double xscale, double yscale, const base_plane_texture& texture) {
-  double c = 0.0;
-  double s = 0.0;
-  turn(rotation, &c, &s);
-  return std::fabs(texture.a[0] * xscale - c) <= exact_tolerance &&
-         std::fabs(texture.a[1] * xscale - s) <= exact_tolerance &&
-         std::fabs(texture.b[0] * yscale - s) <= exact_tolerance &&
-         std::fabs(texture.b[1] * yscale + c) <= exact_tolerance;
+// The whole number nearest x, halves to even, by an addition's own rounding.
+double nearest_whole(double x) {
+  constexpr double two_to_52 = 4503599627370496.0;
+  double magnitude = std::fabs(x);
+  return magnitude < two_to_52 ? std::copysign((magnitude + two_to_52) - two_to_52, x) : x;
 }
 
 // The standard fields nearest to a and b: the least-squares fit of the 2 x 2 map [a; b] by
@@ -169,7 +166,8 @@ int gives_axes(double rotation, double xscale, double yscale, const base_plane_t
 // from projecting a on (cos r, sin r) and b on (sin r, -cos r); the best r maximises the sum of
 // the squares of those projections, which is where 2r is the angle of a^2 - b^2 taken as complex
 // numbers. Of the two equal answers, r and r + 180 with both scales negated, the one whose scale
-// signs, and then rotation, lie nearest the Valve 220 line's own is taken.
+// signs, and then rotation, lie nearest the Valve 220 line's own is taken, and of the turns
+// modulo 360 the one nearest its rotation.
 struct fitted_fields {
   double rotation;
   double xscale;
@@ -182,31 +180,75 @@ fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation,
                          double own_yscale) {
   const double* a = texture.a;
   const double* b = texture.b;
+  // cos 2r and sin 2r, then cos r and sin r for r in (-90, 90] by the half angle, each from the
+  // larger of the two so that neither loses digits.
   double y = 2.0 * a[0] * a[1] - 2.0 * b[0] * b[1];
   double x = (a[0] * a[0] - a[1] * a[1]) - (b[0] * b[0] - b[1] * b[1]);
-  double r = 0.5 * std::atan2(y, x);
-  double c = std::cos(r);
-  double s = std::sin(r);
+  double size = larger(std::fabs(x), std::fabs(y));
+  double cos_2r = 1.0;
+  double sin_2r = 0.0;
+  if (size > 0.0) {
+    double length = std::sqrt((x / size) * (x / size) + (y / size) * (y / size));
+    cos_2r = (x / size) / length;
+    sin_2r = (y / size) / length;
+  }
+  double c = 0.0;
+  double s = 0.0;
+  if (cos_2r >= 0.0) {
+    c = std::sqrt((1.0 + cos_2r) / 2.0);
+    s = sin_2r / (2.0 * c);
+  } else {
+    s = std::copysign(std::sqrt((1.0 - cos_2r) / 2.0), sin_2r);
+    c = sin_2r / (2.0 * s);
+  }
   double a_length = a[0] * c + a[1] * s;
   double b_length = b[0] * s - b[1] * c;
-  double a_error = std::fmax(std::fabs(a[0] - a_length * c), std::fabs(a[1] - a_length * s));
-  double b_error = std::fmax(std::fabs(b[0] - b_length * s), std::fabs(b[1] + b_length * c));
-  fitted_fields fit{r * degrees_per_radian, 1.0 / a_length, 1.0 / b_length,
-                    std::fmax(a_error / std::fabs(a_length), b_error / std::fabs(b_length)),
-                    std::fmax(a_error, b_error)};
+  double a_error = larger(std::fabs(a[0] - a_length * c), std::fabs(a[1] - a_length * s));
+  double b_error = larger(std::fabs(b[0] - b_length * s), std::fabs(b[1] + b_length * c));
+  fitted_fields fit{std::atan2(s, c) * degrees_per_radian, 1.0 / a_length, 1.0 / b_length,
+                    larger(a_error / std::fabs(a_length), b_error / std::fabs(b_length)),
+                    larger(a_error, b_error)};
   fitted_fields turned{fit.rotation + 180.0, -fit.xscale, -fit.yscale, fit.residual,
                        fit.texels_per_unit};
   int fit_signs = signs_agree(fit.xscale, own_xscale) + signs_agree(fit.yscale, own_yscale);
   int turned_signs =
       signs_agree(turned.xscale, own_xscale) + signs_agree(turned.yscale, own_yscale);
-  if (turned_signs > fit_signs ||
-      (turned_signs == fit_signs &&
-       angle_between(turned.rotation, own_rotation) < angle_between(fit.rotation, own_rotation))) {
+  // How far the fit's turn lies from the line's own, in whole turns, modulo one turn: the turned
+  // answer lies nearer when that is more than a quarter of a turn.
+  double turns = (fit.rotation - own_rotation) / 360.0;
+  int turned_nearer = std::fabs(turns - nearest_whole(turns)) > 0.25;
+  if (turned_signs > fit_signs || (turned_signs == fit_signs && turned_nearer)) {
     fit = turned;
   }
   // The rotation modulo 360 nearest the line's own: a map converted there and back gets its own.
-  fit.rotation += 360.0 * std::round((own_rotation - fit.rotation) / 360.0);
+  // Past a few turns a float's steps are too coarse for a rotation, and it stays within one.
+  if (std::fabs(own_rotation) <= max_own_turns * 360.0) {
+    fit.rotation += 360.0 * nearest_whole((own_rotation - fit.rotation) / 360.0);
+  } else if (fit.rotation > 180.0) {
+    fit.rotation -= 360.0;
+  }
   return fit;
+}
+
+// 1 when the line's own rotation and scales give the fit's texture to exact_texels at the points'
+// distance from the origin.
+int gives_own_fields(const fitted_fields& fit, double rotation, double xscale, double yscale,
+                     double extent) {
+  double turn_error = std::fabs(fit.rotation - rotation) / degrees_per_radian;
+  double error = turn_error * (1.0 / std::fabs(xscale) + 1.0 / std::fabs(yscale)) +
+                 std::fabs(1.0 / fit.xscale - 1.0 / xscale) +
+                 std::fabs(1.0 / fit.yscale - 1.0 / yscale);
+  return error * extent <= exact_texels;
+}
+
+// The largest magnitude of the three points' coordinates, at least 1: how far from the origin
+// an error of an axis is multiplied.
+double points_extent(const face_numbers& numbers) {
+  double extent = 1.0;
+  for (std::size_t i = 0; i < 9; ++i) {
+    extent = larger(extent, std::fabs(numbers.value[i]));
+  }
+  return extent;
 }
 
 float to_float(double value) {
@@ -273,39 +315,36 @@ alignment_result fit_standard_texture(const valve_face& face, const face_numbers
   move_onto_base_plane(s_axis, xoff, plane, row, moved.a, &moved.s_offset);
   move_onto_base_plane(t_axis, yoff, plane, row, moved.b, &moved.t_offset);
 
-  alignment_result result = alignment_exact;
-  if (gives_axes(rotation, xscale, yscale, moved)) {
+  fitted_fields fit = fit_fields(moved, rotation, xscale, yscale);
+  double extent = points_extent(numbers);
+  // Sheared beyond the float steps of its axes, or so that the texture moves by more than a few
+  // thousandths of a texel at the points' distance (an axis whose components differ by many
+  // orders of magnitude): no standard line gives this texture.
+  int sheared = fit.residual > exact_tolerance || fit.texels_per_unit * extent > exact_texels;
+  *texture = {to_float(moved.s_offset), to_float(moved.t_offset), to_float(fit.rotation),
+              to_float(fit.xscale), to_float(fit.yscale)};
+  if (!sheared && gives_own_fields(fit, rotation, xscale, yscale, extent)) {
     // The line's own rotation and scales, as a line converted from the standard layout has them.
-    *texture = {to_float(moved.s_offset), to_float(moved.t_offset), face.rotation, face.xscale,
-                face.yscale};
-  } else {
-    fitted_fields fit = fit_fields(moved, rotation, xscale, yscale);
-    double s_offset = moved.s_offset;
-    double t_offset = moved.t_offset;
-    // Sheared beyond the float steps of its axes, or so that the texture moves by more than a
-    // few thousandths of a texel at the points' distance from the origin (an axis whose
-    // components differ by many orders of magnitude).
-    const double* p = numbers.value;
-    double extent = 1.0;
-    for (std::size_t i = 0; i < 9; ++i) {
-      extent = std::fmax(extent, std::fabs(p[i]));
-    }
-    if (fit.residual > exact_tolerance || fit.texels_per_unit * extent > exact_texels) {
-      // Sheared: no standard line gives this texture. The offsets match it at the centroid of
-      // the three points, which lie on the face in maps that editors write.
-      result = alignment_fitted;
-      vector3d centre{(p[0] + p[3] + p[6]) / 3.0, (p[1] + p[4] + p[7]) / 3.0,
-                      (p[2] + p[5] + p[8]) / 3.0};
-      double c = 0.0;
-      double s = 0.0;
-      turn(fit.rotation, &c, &s);
-      double ci = component(centre, row.s_axis);
-      double cj = component(centre, row.t_axis);
-      s_offset = dot(centre, s_axis) + xoff - (c * ci + s * cj) / fit.xscale;
-      t_offset = dot(centre, t_axis) + yoff - (s * ci - c * cj) / fit.yscale;
-    }
-    *texture = {to_float(s_offset), to_float(t_offset), to_float(fit.rotation),
-                to_float(fit.xscale), to_float(fit.yscale)};
+    texture->rotation = face.rotation;
+    texture->xscale = face.xscale;
+    texture->yscale = face.yscale;
   }
+  if (sheared) {
+    // The offsets match the texture at the centroid of the three points, which lie on the face
+    // in maps that editors write, for the rotation and scales as the line carries them.
+    const double* p = numbers.value;
+    vector3d centre{(p[0] + p[3] + p[6]) / 3.0, (p[1] + p[4] + p[7]) / 3.0,
+                    (p[2] + p[5] + p[8]) / 3.0};
+    double c = 0.0;
+    double s = 0.0;
+    turn(text_value(texture->rotation), &c, &s);
+    double written_xscale = scale_value(text_value(texture->xscale));
+    double written_yscale = scale_value(text_value(texture->yscale));
+    double ci = component(centre, row.s_axis);
+    double cj = component(centre, row.t_axis);
+    texture->xoff = to_float(dot(centre, s_axis) + xoff - (c * ci + s * cj) / written_xscale);
+    texture->yoff = to_float(dot(centre, t_axis) + yoff - (s * ci - c * cj) / written_yscale);
+  }
+  alignment_result result = sheared ? alignment_fitted : alignment_exact;
   return all_finite(*texture) ? result : alignment_invalid;
 }

@@ -2,6 +2,7 @@
 // texture coordinates of every face at every vertex, before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "convert_map.h"
+#include "face_line.h"
 #include "projection_check.h"
 #include "test_files.h"
 
@@ -430,3 +432,77 @@ TEST(ProjectionCheck, TellsValidAndShearedValveFaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest |ds|, |dt| between a face text and its conversion at the given points.
+double texture_error_at(const std::string& original, const std::string& converted,
+                        const std::vector<point3>& points) {
+  texture_projection before = projection_of(read_face_text(original));
+  texture_projection after = projection_of(read_face_text(converted));
+  double error = 0;
+  for (const point3& x : points) {
+    double s0 = 0;
+    double t0 = 0;
+    double s1 = 0;
+    double t1 = 0;
+    texture_at(before, x, &s0, &t0);
+    texture_at(after, x, &s1, &t1);
+    error = std::max({error, std::fabs(s0 - s1), std::fabs(t0 - t1)});
+  }
+  return error;
+}
+
+std::string converted_face(std::size_t (*conversion)(std::string_view, char*, alignment_result*),
+                           const std::string& face, alignment_result* result) {
+  char out[output_buffer_size];
+  return std::string(out, conversion(face, out, result));
+}
+
+}  // namespace
+
+// Faces where the float steps of the written numbers matter: a rotation field far beyond one
+// turn, a large face at a small scale whose own rotation field is a few digits short, a sheared
+// face far from the origin, a coordinate of seven digits that a float does not hold. Each keeps
+// its texture at its three points, or, fitted, at their centroid.
+TEST(KeepAlignment, KeepsTheTextureWhereFloatStepsMatter) {
+  const struct {
+    const char* face;
+    alignment_result result;
+  } cases[] = {
+      {"( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) tex [ 1 0 0 0 ] [ 0 -1 0 0 ] 1000000000 1 1",
+       alignment_exact},
+      {"( -1625.683 3119.345 2184.865 ) ( -3621.336 -3101.895 -3546.028 ) ( -2236.437 1684.983 "
+       "2166.498 ) tex [ 0 0.9645091 0.2640495 132.54312 ] [ 0 0.2640495 -0.9645091 -219.84267 ] "
+       "-344.6895 0.125 1",
+       alignment_exact},
+      {"( -237.400 259.049 -2736.891 ) ( 641.443 3863.576 -1804.452 ) ( 3040.661 2130.391 "
+       "850.665 ) tex [ 0.668894172 0.113869019 0.73458457 -425.60849 ] [ -0.0719228759 "
+       "0.993475378 -0.088508904 115.540848 ] 332.564789 0.125 1",
+       alignment_fitted},
+      {"( 0 0 0 )\t( 64 0.0009765629 0 ) ( 0 64 0 ) tex 0 0 0 1 1", alignment_exact},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    std::string face = c.face;
+    map_face read = read_face_text(face);
+    int is_valve = read.kind == face_valve;
+    alignment_result result = alignment_unread;
+    std::string line = converted_face(
+        is_valve ? valve_face_to_standard_aligned : standard_face_to_valve_aligned, face, &result);
+    EXPECT_EQ(c.result, result) << line;
+    // The points as the converted line carries them.
+    map_face written = read_face_text(line);
+    std::vector<point3> points(written.points, written.points + 3);
+    if (result == alignment_fitted) {
+      point3 centre;
+      for (std::size_t i = 0; i < 3; ++i) {
+        centre[i] = (points[0][i] + points[1][i] + points[2][i]) / 3;
+      }
+      points = {centre};
+    }
+    // A rotation near -345 is held by a float to 1.5e-5 degrees: 0.007 texel at 3600 units
+    // from the origin at scale 1/8, as the line's own rotation field itself gives it.
+    EXPECT_LT(texture_error_at(face, line, points), texel_tolerance) << line;
+  }
+}

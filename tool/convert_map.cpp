@@ -66,7 +66,9 @@ void report_alignment(const alignment_report& faces) {
   if (count == 0) {
     return;
   }
-  char text[320];
+  // The counts and five line numbers of at most 20 digits each, and the words around them.
+  constexpr std::size_t report_size = 320;
+  char text[report_size];
   std::size_t used = 0;
   auto append = [&](int length) {
     used += length > 0 ? static_cast<std::size_t>(length) : 0;
