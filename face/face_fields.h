@@ -228,6 +228,19 @@ inline const char* read_plain_number_into(const char* p, const char* end, face_f
     return read_unusual_number_into<exactly>(p, end, field, exact);
   }
   float magnitude;
+  const char* number_end = after + 1 + decimals;
+  if constexpr (exactly) {
+    // The double quotient, of numbers both exact below 10^14 and 10^8, is the value compilers
+    // read; the float follows from it as divide_to_float takes it.
+    if (!divide_to_float(mantissa, decimals, &magnitude)) {
+      return read_unusual_number_into<exactly>(p, end, field, exact);
+    }
+    double value = static_cast<double>(mantissa) / exact_double_powers_of_ten[decimals];
+    *exact = negative ? -value : value;
+    *field = {std::string_view(p, static_cast<std::size_t>(number_end - p)),
+              with_sign(magnitude, negative), number_field_kind};
+    return number_end;
+  }
   if (mantissa <= max_exact_mantissa) {
     magnitude =
         static_cast<float>(static_cast<std::int32_t>(mantissa)) / exact_powers_of_ten[decimals];
@@ -236,13 +249,6 @@ inline const char* read_plain_number_into(const char* p, const char* end, face_f
     return read_unusual_number_into<exactly>(p, end, field, exact);
   }
   *field = number_field(with_sign(magnitude, negative));
-  const char* number_end = after + 1 + decimals;
-  if constexpr (exactly) {
-    // Below 10^14 over a power of ten below 10^8: both exact, one correctly rounded division.
-    double value = static_cast<double>(mantissa) / exact_double_powers_of_ten[decimals];
-    *exact = negative ? -value : value;
-    field->text = std::string_view(p, static_cast<std::size_t>(number_end - p));
-  }
   return number_end;
 }
 
