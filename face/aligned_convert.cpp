@@ -195,15 +195,10 @@ face_numbers compiled_numbers(std::string_view face_text, int is_valve, face_fie
   face_numbers numbers;
   const std::size_t* places = is_valve ? valve_number_places : standard_number_places;
   std::size_t count = is_valve ? std::size(valve_number_places) : std::size(standard_number_places);
-  // The plain reading's values, unless one was out of its forms (NaN for a text other than
-  // "nan"). Its numbers are short decimals, which are finite, and whole numbers of up to seven
-  // digits, whose text is their shortest text: only the coordinates written as decimals are
-  // checked.
-  int plain = exacts != nullptr;
-  for (std::size_t i = 0; plain && i < count; ++i) {
-    plain = !std::isnan(exacts[places[i]]) || std::isnan(fields[places[i]].number);
-  }
-  if (plain) {
+  // The plain reading's values: short decimals, which are finite, and whole numbers of up to
+  // seven digits, whose text is their shortest text. Only the coordinates written as decimals
+  // are checked.
+  if (exacts != nullptr) {
     std::memcpy(numbers.value, exacts, sizeof numbers.value);
     for (std::size_t i = 0; i < 9; ++i) {
       if (fields[i].kind == number_field_kind) {

@@ -183,11 +183,12 @@ inline int is_white_byte(char c) {
   return after;
 }
 
+// A number out of the common forms: read by read_unusual_plain_number, or, when its exact value
+// is asked for, left to the general reader, which reads such a text again as compilers do.
 template <int exactly>
-const char* read_unusual_number_into(const char* p, const char* end, face_field* field,
-                                     double* exact) {
+const char* read_unusual_number_into(const char* p, const char* end, face_field* field) {
   if constexpr (exactly) {
-    *exact = __builtin_nan("");  // read again from the text, as compilers read it
+    return nullptr;
   }
   return read_unusual_plain_number(p, end, field);
 }
@@ -196,8 +197,8 @@ const char* read_unusual_number_into(const char* p, const char* end, face_field*
 // up to seven digits each side of the point take one word a side. A whole number's value is
 // exact; a decimal's is one correctly rounded division of exact floats when its digits make at
 // most 2^24, else divide_to_float's. Whatever follows the number is the next step's to check.
-// With exactly, *exact also gets the value in double precision, as map compilers read the text
-// (NaN for a number out of the common forms), and the field its text.
+// With exactly, *exact also gets the value in double precision, as map compilers read the text,
+// and the field its text; a number out of the common forms then ends the plain reading.
 template <int exactly>
 inline const char* read_plain_number_into(const char* p, const char* end, face_field* field,
                                           double* exact) {
@@ -209,7 +210,7 @@ inline const char* read_plain_number_into(const char* p, const char* end, face_f
   const char* after = s + integer_digits;
   if (*after != '.') {
     if (integer_digits == 0 || integer_digits == 8) {
-      return read_unusual_number_into<exactly>(p, end, field, exact);
+      return read_unusual_number_into<exactly>(p, end, field);
     }
     // Below 10^7: the text is the number text unless a zero leads or it is "-0".
     int keeps_text = ((*s != '0') | (integer_digits == 1)) & !(negative & (mantissa == 0));
@@ -225,7 +226,7 @@ inline const char* read_plain_number_into(const char* p, const char* end, face_f
   int decimals = count_leading_digits(fraction_word);
   mantissa = mantissa * powers_of_ten[decimals] + digits_value(fraction_word, decimals);
   if (integer_digits == 8 || decimals == 8 || integer_digits + decimals == 0) {
-    return read_unusual_number_into<exactly>(p, end, field, exact);
+    return read_unusual_number_into<exactly>(p, end, field);
   }
   float magnitude;
   const char* number_end = after + 1 + decimals;
@@ -233,7 +234,7 @@ inline const char* read_plain_number_into(const char* p, const char* end, face_f
     // The double quotient, of numbers both exact below 10^14 and 10^8, is the value compilers
     // read; the float follows from it as divide_to_float takes it.
     if (!divide_to_float(mantissa, decimals, &magnitude)) {
-      return read_unusual_number_into<exactly>(p, end, field, exact);
+      return read_unusual_number_into<exactly>(p, end, field);
     }
     double value = static_cast<double>(mantissa) / exact_double_powers_of_ten[decimals];
     *exact = negative ? -value : value;
@@ -246,7 +247,7 @@ inline const char* read_plain_number_into(const char* p, const char* end, face_f
         static_cast<float>(static_cast<std::int32_t>(mantissa)) / exact_powers_of_ten[decimals];
   } else if (!divide_to_float(mantissa, decimals, &magnitude)) {
     // "1234567.0625": on a halfway point
-    return read_unusual_number_into<exactly>(p, end, field, exact);
+    return read_unusual_number_into<exactly>(p, end, field);
   }
   *field = number_field(with_sign(magnitude, negative));
   return number_end;
@@ -375,7 +376,8 @@ int read_all_plain_fields(const char* p, const char* end, face_field* fields, do
 // fields[placement[i]], or nowhere when that is dropped_field: the conversions read each field
 // where the other layout writes it. A kept number's value is set only when valued is 1 or 2: the
 // conversion that derives axes needs the points'. With valued 2, exacts[placement[i]] gets each
-// number as compilers read it (read_plain_number_into). Returns 1 when the text is plain, else 0.
+// number as compilers read it (read_plain_number_into), and a text is plain only when each of its
+// numbers is in the common forms. Returns 1 when the text is plain, else 0.
 template <const line_template& layout, const std::size_t* placement, int valued>
 int read_plain_fields(const char* text, std::size_t size, face_field* fields,
                       double* exacts = nullptr) {
