@@ -226,10 +226,6 @@ face_numbers compiled_numbers(std::string_view face_text, int is_valve, face_fie
   return numbers;
 }
 
-vector3 point_at(const face_field* fields) {
-  return {fields[0].number, fields[1].number, fields[2].number};
-}
-
 }  // namespace
 
 std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,
@@ -273,21 +269,21 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
   face_field fields[valve_field_count];
   double exacts[valve_field_count];
   const double* plain_values = exacts;
-  valve_face face;
-  if (read_plain_face<valve_template, valve_in_place, 2>(face_text, &text, fields, exacts)) {
-    face = {point_at(&fields[0]),  point_at(&fields[3]), point_at(&fields[6]),  fields[9].text,
-            point_at(&fields[10]), fields[13].number,    point_at(&fields[14]), fields[17].number,
-            fields[18].number,     fields[19].number,    fields[20].number,     fields[21].text};
-  } else if (read_valve_face(face_text, &face)) {
+  if (!read_plain_face<valve_template, valve_in_place, 2>(face_text, &text, fields, exacts)) {
+    valve_face face;
+    if (!read_valve_face(face_text, &face)) {
+      *result = alignment_unread;
+      return copy_unparsed_face(face_text, out);
+    }
     plain_values = nullptr;
     fill_valve_fields(face, fields);
-  } else {
-    *result = alignment_unread;
-    return copy_unparsed_face(face_text, out);
   }
   face_numbers numbers = compiled_numbers(face_text, 1, fields, plain_values);
+  const standard_texture own{fields[xoff_place].number, fields[yoff_place].number,
+                             fields[rotation_place].number, fields[xscale_place].number,
+                             fields[yscale_place].number};
   standard_texture texture;
-  *result = fit_standard_texture(face, numbers, &texture);
+  *result = fit_standard_texture(numbers, own, &texture);
   if (*result == alignment_invalid) {
     return valve_face_to_standard(face_text, out);
   }

@@ -191,9 +191,10 @@ int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3*
 // When the moved axes stand at right angles they give rotation and scales exactly: the line's
 // own, when they give its axes, else the answer nearest to its own rotation and scale signs.
 // Sheared axes get a least-squares fit, the offsets matched at the centroid of the three points
-// (alignment_fitted). Returns alignment_invalid, *texture unset, when the points lie on one line,
-// an axis is zero or along the normal, or a number is not finite.
-alignment_result fit_standard_texture(const valve_face& face, const face_numbers& numbers,
+// (alignment_fitted). own holds the Valve 220 line's own offsets, rotation and scales as read,
+// which are written when they give the texture. Returns alignment_invalid, *texture unset, when
+// the points lie on one line, an axis is zero or along the normal, or a number is not finite.
+alignment_result fit_standard_texture(const face_numbers& numbers, const standard_texture& own,
                                       standard_texture* texture);
 
 // The two conversions, keeping the texture where it was: to Valve 220 with the axes of

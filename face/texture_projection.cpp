@@ -292,7 +292,7 @@ int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3*
   return 1;
 }
 
-alignment_result fit_standard_texture(const valve_face& face, const face_numbers& numbers,
+alignment_result fit_standard_texture(const face_numbers& numbers, const standard_texture& own,
                                       standard_texture* texture) {
   face_plane plane;
   if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
@@ -325,9 +325,9 @@ alignment_result fit_standard_texture(const valve_face& face, const face_numbers
               to_float(fit.xscale), to_float(fit.yscale)};
   if (!sheared && gives_own_fields(fit, rotation, xscale, yscale, extent)) {
     // The line's own rotation and scales, as a line converted from the standard layout has them.
-    texture->rotation = face.rotation;
-    texture->xscale = face.xscale;
-    texture->yscale = face.yscale;
+    texture->rotation = own.rotation;
+    texture->xscale = own.xscale;
+    texture->yscale = own.yscale;
   }
   if (sheared) {
     // The offsets match the texture at the centroid of the three points, which lie on the face
