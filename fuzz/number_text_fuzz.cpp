@@ -2,8 +2,10 @@
 // and so does every value read: the text must read back to within half of its last place. The
 // whole input, taken as text, goes through read_number and glibc's strtof, which must agree on
 // the value and on where the number ends, but for the two differences read_number documents.
+#include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -223,10 +225,61 @@ void compare_with_strtof(const std::string& text) {
 
 }  // namespace
 
+// The shortest text of a finite float: at most max_shortest_text bytes, no exponent and no "-0",
+// read back as the same float, with the significant digits of to_chars' shortest scientific form;
+// and text_value is that text read in double precision.
+void check_shortest_text(float value) {
+  if (!std::isfinite(value)) {
+    return;
+  }
+  char text_data[shortest_text_size];
+  std::size_t length = format_shortest_number(value, text_data);
+  std::string_view text(text_data, length <= max_shortest_text ? length : 0);
+  if (length == 0 || length > max_shortest_text) {
+    fail_number("a shortest text is empty or longer than max_shortest_text", value, text);
+  }
+  if (text.find_first_not_of("-0123456789.") != std::string_view::npos || text == "-0") {
+    fail_number("a shortest text has an exponent or a signed zero", value, text);
+  }
+  float read = 0.0f;
+  std::from_chars_result back = std::from_chars(text.data(), text.data() + length, read);
+  if (back.ptr != text.data() + length || !(read == value)) {
+    fail_number("a shortest text does not read back as its float", value, text);
+  }
+  if (value == 0.0f) {
+    if (text != "0") {
+      fail_number("a zero's shortest text is not \"0\"", value, text);
+    }
+    return;
+  }
+  char scientific[32];
+  std::to_chars_result end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                           std::chars_format::scientific);
+  std::string expected_digits;
+  for (const char* p = scientific; p < end.ptr && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      expected_digits += *p;
+    }
+  }
+  std::string digits(text.substr(text.find_first_not_of("-0.")));
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  digits.erase(digits.find_last_not_of('0') + 1);
+  expected_digits.erase(expected_digits.find_last_not_of('0') + 1);
+  if (digits != expected_digits) {
+    fail_number("a shortest text does not have the shortest digits", value, text);
+  }
+  double exact = 0.0;
+  (void)std::from_chars(text.data(), text.data() + length, exact);
+  if (!(text_value(value) == exact)) {
+    fail_number("text_value is not the shortest text read in double precision", value, text);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint32_t bits = 0;
   std::memcpy(&bits, data, size < sizeof bits ? size : sizeof bits);
   check_number_text(std::bit_cast<float>(bits));
+  check_shortest_text(std::bit_cast<float>(bits));
 
   // strtof skips leading white space, read_number does not: such texts are not compared.
   if (size == 0 || size > max_compared_text || is_white(static_cast<char>(data[0]))) {
