@@ -316,6 +316,9 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
   move_onto_base_plane(t_axis, yoff, plane, row, moved.b, &moved.t_offset);
 
   fitted_fields fit = fit_fields(moved, rotation, xscale, yscale);
+  if (!std::isfinite(fit.xscale) || !std::isfinite(fit.yscale)) {
+    return alignment_invalid;  // an axis that is zero, or along the normal, on the face
+  }
   double extent = points_extent(numbers);
   // Sheared beyond the float steps of its axes, or so that the texture moves by more than a few
   // thousandths of a texel at the points' distance (an axis whose components differ by many

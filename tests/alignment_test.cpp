@@ -259,6 +259,9 @@ TEST(ValveFaceToStandardAligned, ConvertsFacesWithoutAProjectionAsBefore) {
            "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 inf 1",
            "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] nan 1 1",
            "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 1 0 0 0 ] 0 1 1",
+           // A zero axis stays one whatever the scales, however large.
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 0 0 16 ] [ 0 -1 0 -8.5 ] 8 438414220408 "
+           "45596004391964",
        }) {
     SCOPED_TRACE(face);
     aligned_line standard = to_standard(face);
