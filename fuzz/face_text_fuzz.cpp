@@ -348,7 +348,9 @@ int same_texture_at(const texture_projection& a, const texture_projection& b, co
   if (!std::isfinite(pa.size) || !std::isfinite(pb.size) || pa.size + pb.size > 1e30) {
     return 1;
   }
-  double tolerance = 1e-5 * (1.0 + pa.size + pb.size);
+  // The rounding of what goes in, and the conversion's own bar for an exact face: 0.002 texel at
+  // the points' distance, well inside the 0.01 texel by which a conversion is judged.
+  double tolerance = 1e-5 * (1.0 + pa.size + pb.size) + 0.005;
   return std::fabs(pa.s - pb.s) <= tolerance && std::fabs(pa.t - pb.t) <= tolerance;
 }
 
