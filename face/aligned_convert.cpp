@@ -234,9 +234,9 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
   face_field fields[valve_field_count];
   double exacts[valve_field_count];
   const double* plain_values = exacts;
-  standard_face face;
   if (!read_plain_face<standard_template, standard_to_valve, 2>(face_text, &text, fields, exacts)) {
     plain_values = nullptr;
+    standard_face face;
     if (!read_standard_face(face_text, &face)) {
       *result = alignment_unread;
       return copy_unparsed_face(face_text, out);

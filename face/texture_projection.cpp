@@ -2,8 +2,8 @@
 // face's texture where it was when the face changes layout.
 //
 // A compiler reads the numbers of a face line from their text in double precision, so the
-// projection here is computed in double precision from the values of the texts the tool writes
-// (text_value): the base row of a 45 degree face is a near-tie that single precision would
+// projection here is computed in double precision from the numbers as compilers read them
+// (face_numbers): the base row of a 45 degree face is a near-tie that single precision would
 // decide otherwise. What is written is rounded to float once, at the end.
 #include <cmath>
 

@@ -442,13 +442,7 @@ double texture_error_at(const std::string& original, const std::string& converte
   texture_projection after = projection_of(read_face_text(converted));
   double error = 0;
   for (const point3& x : points) {
-    double s0 = 0;
-    double t0 = 0;
-    double s1 = 0;
-    double t1 = 0;
-    texture_at(before, x, &s0, &t0);
-    texture_at(after, x, &s1, &t1);
-    error = std::max({error, std::fabs(s0 - s1), std::fabs(t0 - t1)});
+    error = std::max(error, texture_difference(before, after, x));
   }
   return error;
 }

@@ -384,6 +384,17 @@ void texture_at(const texture_projection& projection, const point3& x, double* s
   *t = dot(x, projection.t_axis) + projection.t_offset;
 }
 
+double texture_difference(const texture_projection& a, const texture_projection& b,
+                          const point3& x) {
+  double s0 = 0;
+  double t0 = 0;
+  double s1 = 0;
+  double t1 = 0;
+  texture_at(a, x, &s0, &t0);
+  texture_at(b, x, &s1, &t1);
+  return std::max(std::fabs(s1 - s0), std::fabs(t1 - t0));
+}
+
 map_comparison compare_maps(std::string_view original, std::string_view converted) {
   map_comparison result;
   brush_map before = read_brush_map(original);
@@ -434,13 +445,7 @@ map_comparison compare_maps(std::string_view original, std::string_view converte
         texture_projection expected = projection_of(face);
         texture_projection got = projection_of(conversion);
         for (const point3& vertex : vertices) {
-          double s0 = 0;
-          double t0 = 0;
-          double s1 = 0;
-          double t1 = 0;
-          texture_at(expected, vertex, &s0, &t0);
-          texture_at(got, vertex, &s1, &t1);
-          double error = std::max(std::fabs(s1 - s0), std::fabs(t1 - t0));
+          double error = texture_difference(expected, got, vertex);
           if (!got.valid || !(error <= std::numeric_limits<double>::max())) {
             error = std::numeric_limits<double>::infinity();
           }

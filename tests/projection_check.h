@@ -94,6 +94,10 @@ int is_sheared(const map_face& face);
 // The texture coordinates of a projection at a point.
 void texture_at(const texture_projection& projection, const point3& x, double* s, double* t);
 
+// The larger of |ds| and |dt| between two projections at a point.
+double texture_difference(const texture_projection& a, const texture_projection& b,
+                          const point3& x);
+
 // One face of a map and its conversion.
 struct face_comparison {
   std::size_t original_line;
