@@ -226,6 +226,14 @@ face_numbers compiled_numbers(std::string_view face_text, int is_valve, face_fie
   return numbers;
 }
 
+// A number of the converted line: the field as read when the value is its own and its text is
+// its shortest text, which is then copied, else the value written anew.
+face_field written_field(const face_field& read, float value) {
+  int copied = (read.kind == kept_number_kind || read.kind == shortest_text_kind) &&
+               read.number == value;  // "0" for -0 too, as it is written
+  return copied ? read : number_field(value);
+}
+
 }  // namespace
 
 std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,
@@ -298,11 +306,11 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
       fields[7],
       fields[8],
       fields[9],
-      number_field(texture.xoff),
-      number_field(texture.yoff),
-      number_field(texture.rotation),
-      number_field(texture.xscale),
-      number_field(texture.yscale),
+      written_field(fields[xoff_place], texture.xoff),
+      written_field(fields[yoff_place], texture.yoff),
+      written_field(fields[rotation_place], texture.rotation),
+      written_field(fields[xscale_place], texture.xscale),
+      written_field(fields[yscale_place], texture.yscale),
       fields[21],
   };
   return write_fields<standard_template, format_shortest_number>(standard, out);

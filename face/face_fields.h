@@ -22,6 +22,10 @@ enum field_kind {
   kept_number_kind,
   // A text read from a plain face text: copied in whole chunks, which the padding allows.
   padded_text_kind,
+  // A decimal read from a plain face text, in a line that keeps the alignment, whose own text is
+  // its shortest text ("0.5", "-12.25", but not "0.50", ".5" or "1.2345678"): copied in one
+  // chunk of the padded copy.
+  shortest_text_kind,
 };
 
 // One "%n" or "%s" of a line template.
@@ -124,6 +128,11 @@ char* write_field(char* o, const face_field& field) {
     if (field.kind == kept_number_kind) {
       // At most eight bytes ("-1234567"), followed by the padding: one word's copy.
       std::memcpy(o, field.text.data(), max_literal);
+      return o + field.text.size();
+    }
+    if (field.kind == shortest_text_kind) {
+      // At most sixteen bytes ("-1234567.1234567"), followed by the padding.
+      std::memcpy(o, field.text.data(), text_chunk);
       return o + field.text.size();
     }
     if (field.kind == text_field_kind) {
@@ -238,8 +247,12 @@ inline const char* read_plain_number_into(const char* p, const char* end, face_f
     }
     double value = static_cast<double>(mantissa) / exact_double_powers_of_ten[decimals];
     *exact = negative ? -value : value;
+    // Six significant digits at most, which no other text of six or fewer reads as (FLT_DIG),
+    // written as the shortest text writes them: no zero leads or ends the digits.
+    int is_shortest = (mantissa < 1000000) & (decimals > 0) & (number_end[-1] != '0') &
+                      (integer_digits > 0) & ((*s != '0') | (integer_digits == 1));
     *field = {std::string_view(p, static_cast<std::size_t>(number_end - p)),
-              with_sign(magnitude, negative), number_field_kind};
+              with_sign(magnitude, negative), is_shortest ? shortest_text_kind : number_field_kind};
     return number_end;
   }
   if (mantissa <= max_exact_mantissa) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "face_fields.h"
 #include "face_line.h"
 
 namespace {
@@ -341,6 +342,63 @@ TEST(TextValue, IsTheDoubleOfTheShortestText) {
     std::from_chars(shortest, shortest + length, written);
     ASSERT_EQ(read, written) << std::string(shortest, length);
   }
+}
+
+// A number read from a plain face text for a line that keeps the alignment is copied when its
+// value stays: the reader may mark its text as copyable only where it is the shortest text.
+TEST(PlainReading, CopiesOnlyTheShortestTexts) {
+  auto read = [](const std::string& text) {
+    char padded[64];
+    std::memset(padded, '\n', sizeof padded);
+    std::memcpy(padded, text.data(), text.size());
+    face_field field{};
+    double exact = 0.0;
+    const char* end = read_plain_number_into<1>(padded, padded + text.size(), &field, &exact);
+    EXPECT_EQ(padded + text.size(), end) << text;
+    return field;
+  };
+  auto expect_copied_if_shortest = [&](const std::string& text) {
+    face_field field = read(text);
+    char shortest[shortest_text_size];
+    std::string written(shortest, format_shortest_number(field.number, shortest));
+    int copied = field.kind == kept_number_kind || field.kind == shortest_text_kind;
+    if (copied) {
+      EXPECT_EQ(written, text);
+      EXPECT_EQ(text, std::string(field.text));
+    }
+    return copied;
+  };
+  // Digit strings of up to seven digits, with the point at any place that leaves at most seven
+  // digits either side, with and without a sign.
+  std::mt19937 random(20261222);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint32_t digits = i < 100000   ? static_cast<std::uint32_t>(i)
+                           : i < 150000 ? random() % 1000000
+                                        : random() % 10000000;
+    std::string m = std::to_string(digits);
+    int decimals = static_cast<int>(random() % 8);
+    std::string text = decimals == 0 ? m
+                       : decimals < static_cast<int>(m.size())
+                           ? m.substr(0, m.size() - decimals) + "." + m.substr(m.size() - decimals)
+                           : "0." + std::string(decimals - m.size(), '0') + m;
+    if (random() % 2 == 0) {
+      text = "-" + text;
+    }
+    // Of up to six digits, every text is its float's shortest when no zero leads or ends it
+    // needlessly; seven may be, and a copy must then be the shortest too.
+    int copied = expect_copied_if_shortest(text);
+    if (m.size() <= 6) {
+      EXPECT_EQ(text != "-0" && (decimals == 0 || text.back() != '0'), copied) << text;
+    }
+  }
+  // Written otherwise than the shortest text writes them.
+  for (const char* text : {"0.50", "-0", "-0.0", "007", "01.5", ".5", "5.", "0.000", "1.2345678",
+                           "1234567.5", "9999999.9", "0.1000000"}) {
+    EXPECT_FALSE(expect_copied_if_shortest(text)) << text;
+  }
+  EXPECT_TRUE(expect_copied_if_shortest("1234567"));
+  EXPECT_TRUE(expect_copied_if_shortest("0.123457"));
+  EXPECT_TRUE(expect_copied_if_shortest("0.0000001"));
 }
 
 }  // namespace
