@@ -63,13 +63,13 @@ void end_map_input(map_input* input);
 
 // How convert_map_lines shares its work: the face lines go to worker threads in batches of
 // batch_size bytes, or, with no workers, are converted line by line. The output is the same.
-// convert_map_lines takes one worker per processor but the pass's own, up to three. After a
+// convert_map_lines takes one worker per processor but the pass's own, up to five. After a
 // write failure, errno holds its reason; after a read failure, input->reader.error_number.
 struct pass_threads {
   std::size_t workers;
   std::size_t batch_size;
 };
-constexpr std::size_t default_batch_size = 32 * 1024;
+constexpr std::size_t default_batch_size = 64 * 1024;
 pass_status convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads,
                                    const convert_options& options = {},
                                    alignment_report* report = {});

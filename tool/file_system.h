@@ -76,16 +76,19 @@ struct task_thread;
 task_thread* start_thread(void (*task)(void* context), void* context);
 void join_thread(task_thread* thread);
 
-// A lock, with one signal that wakes every thread waiting under it. create_lock gives null when
-// none can be had. wait_for_signal, called with the lock held, lets it go until a signal, then
+// A lock, with lock_signals signals that threads wait for under it. create_lock gives null when
+// none can be had. wait_for_signal, called with the lock held, lets it go until that signal, then
 // holds it again; it may also return without one, so a waiter checks what it waits for in a loop.
+// signal_one wakes one thread waiting for the signal, if any; signal_all wakes every one.
+constexpr int lock_signals = 2;
 struct thread_lock;
 thread_lock* create_lock();
 void destroy_lock(thread_lock* lock);
 void acquire_lock(thread_lock* lock);
 void release_lock(thread_lock* lock);
-void wait_for_signal(thread_lock* lock);
-void signal_waiters(thread_lock* lock);
+void wait_for_signal(thread_lock* lock, int signal);
+void signal_one(thread_lock* lock, int signal);
+void signal_all(thread_lock* lock, int signal);
 
 #ifdef _WIN32
 // The command line that wmain receives in UTF-16, as UTF-8 in one block allocated once for the

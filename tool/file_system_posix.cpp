@@ -372,7 +372,7 @@ void join_thread(task_thread* thread) {
 
 struct thread_lock {
   pthread_mutex_t mutex;
-  pthread_cond_t signal;
+  pthread_cond_t signals[lock_signals];
 };
 
 thread_lock* create_lock() {
@@ -384,16 +384,23 @@ thread_lock* create_lock() {
     std::free(lock);
     return nullptr;
   }
-  if (pthread_cond_init(&lock->signal, nullptr) != 0) {
-    (void)pthread_mutex_destroy(&lock->mutex);
-    std::free(lock);
-    return nullptr;
+  for (int i = 0; i < lock_signals; ++i) {
+    if (pthread_cond_init(&lock->signals[i], nullptr) != 0) {
+      while (i-- > 0) {
+        (void)pthread_cond_destroy(&lock->signals[i]);
+      }
+      (void)pthread_mutex_destroy(&lock->mutex);
+      std::free(lock);
+      return nullptr;
+    }
   }
   return lock;
 }
 
 void destroy_lock(thread_lock* lock) {
-  (void)pthread_cond_destroy(&lock->signal);
+  for (pthread_cond_t& signal : lock->signals) {
+    (void)pthread_cond_destroy(&signal);
+  }
   (void)pthread_mutex_destroy(&lock->mutex);
   std::free(lock);
 }
@@ -406,10 +413,14 @@ void release_lock(thread_lock* lock) {
   (void)pthread_mutex_unlock(&lock->mutex);
 }
 
-void wait_for_signal(thread_lock* lock) {
-  (void)pthread_cond_wait(&lock->signal, &lock->mutex);
+void wait_for_signal(thread_lock* lock, int signal) {
+  (void)pthread_cond_wait(&lock->signals[signal], &lock->mutex);
 }
 
-void signal_waiters(thread_lock* lock) {
-  (void)pthread_cond_broadcast(&lock->signal);
+void signal_one(thread_lock* lock, int signal) {
+  (void)pthread_cond_signal(&lock->signals[signal]);
+}
+
+void signal_all(thread_lock* lock, int signal) {
+  (void)pthread_cond_broadcast(&lock->signals[signal]);
 }

@@ -447,7 +447,7 @@ void join_thread(task_thread* thread) {
 
 struct thread_lock {
   SRWLOCK lock;
-  CONDITION_VARIABLE signal;
+  CONDITION_VARIABLE signals[lock_signals];
 };
 
 thread_lock* create_lock() {
@@ -456,7 +456,9 @@ thread_lock* create_lock() {
     return nullptr;
   }
   InitializeSRWLock(&lock->lock);
-  InitializeConditionVariable(&lock->signal);
+  for (CONDITION_VARIABLE& signal : lock->signals) {
+    InitializeConditionVariable(&signal);
+  }
   return lock;
 }
 
@@ -472,12 +474,16 @@ void release_lock(thread_lock* lock) {
   ReleaseSRWLockExclusive(&lock->lock);
 }
 
-void wait_for_signal(thread_lock* lock) {
-  (void)SleepConditionVariableSRW(&lock->signal, &lock->lock, INFINITE, 0);
+void wait_for_signal(thread_lock* lock, int signal) {
+  (void)SleepConditionVariableSRW(&lock->signals[signal], &lock->lock, INFINITE, 0);
 }
 
-void signal_waiters(thread_lock* lock) {
-  WakeAllConditionVariable(&lock->signal);
+void signal_one(thread_lock* lock, int signal) {
+  WakeConditionVariable(&lock->signals[signal]);
+}
+
+void signal_all(thread_lock* lock, int signal) {
+  WakeAllConditionVariable(&lock->signals[signal]);
 }
 
 char** utf8_arguments(int argc, wchar_t** argv) {

@@ -9,6 +9,12 @@
 
 namespace {
 
+// The signals of the pass's lock: a block handed over, for the workers, and a block converted,
+// for the pass, which waits for the oldest.
+constexpr int block_handed_over = 0;
+constexpr int block_converted = 1;
+static_assert(block_converted < lock_signals);
+
 // Converts the lines of batch from offset from on into writer; a writer without a file, the
 // batch's own output, stops before a line it may have no room for. Returns where it stopped.
 std::size_t convert_block(const batch_pass& pass, line_batch* batch, std::size_t from,
@@ -40,7 +46,7 @@ void convert_taken_batch(batch_pass* pass, line_batch* batch) {
   batch->converted = convert_block(*pass, batch, 0, &batch->output);
   acquire_lock(pass->lock);
   batch->state = batch_converted;
-  signal_waiters(pass->lock);
+  signal_one(pass->lock, block_converted);
 }
 
 // A worker: converts each block handed over, until the pass closes.
@@ -53,7 +59,7 @@ void convert_batches(void* context) {
       if (pass->closing) {
         break;
       }
-      wait_for_signal(pass->lock);
+      wait_for_signal(pass->lock, block_handed_over);
       continue;
     }
     convert_taken_batch(pass, batch);
@@ -66,7 +72,7 @@ void hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
   acquire_lock(pass->lock);
   batch->state = batch_ready;
   ++pass->filled;
-  signal_waiters(pass->lock);
+  signal_one(pass->lock, block_handed_over);
   release_lock(pass->lock);
 }
 
@@ -81,7 +87,7 @@ void write_oldest_batch(batch_pass* pass, line_writer* output) {
     if (ready != nullptr) {
       convert_taken_batch(pass, ready);
     } else {
-      wait_for_signal(pass->lock);
+      wait_for_signal(pass->lock, block_converted);
     }
   }
   release_lock(pass->lock);
@@ -163,7 +169,7 @@ void pass_long_line_through(batch_pass* pass, line_reader* reader, char* bytes, 
 void stop_workers(batch_pass* pass) {
   acquire_lock(pass->lock);
   pass->closing = 1;
-  signal_waiters(pass->lock);
+  signal_all(pass->lock, block_handed_over);
   release_lock(pass->lock);
   for (std::size_t i = 0; i < pass->worker_count; ++i) {
     join_thread(pass->workers[i]);
@@ -189,7 +195,7 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
   // Twice the input and a line's room hold the conversion of all but rare blocks: a face line
   // seldom grows by half, and a converted line takes at most output_buffer_size and a line end.
   std::size_t output_size = 2 * batch_size + 2 * output_buffer_size;
-  pass->batch_count = worker_count + 3;
+  pass->batch_count = 2 * worker_count + 3;
   pass->batch_size = batch_size;
   std::size_t batch_bytes = batch_size + output_size;
   pass->memory = static_cast<char*>(std::malloc(pass->batch_count * batch_bytes + batch_size));

@@ -16,10 +16,11 @@
 struct task_thread;
 struct thread_lock;
 
-constexpr std::size_t max_batch_workers = 3;
+constexpr std::size_t max_batch_workers = 5;
 constexpr std::size_t max_batch_size = 16 * 1024 * 1024;  // larger blocks are taken as this
-// One converting on each worker and on the pass, two more filled and waiting.
-constexpr std::size_t max_batches = max_batch_workers + 3;
+// Two for each worker, one converting and one filled and waiting, and three more: the one the pass
+// converts or writes, and two it fills meanwhile.
+constexpr std::size_t max_batches = 2 * max_batch_workers + 3;
 
 enum batch_state { batch_free, batch_ready, batch_converting, batch_converted };
 
