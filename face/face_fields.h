@@ -209,8 +209,8 @@ const char* read_unusual_number_into(const char* p, const char* end, face_field*
 // With exactly, *exact also gets the value in double precision, as map compilers read the text,
 // and the field its text; a number out of the common forms then ends the plain reading.
 template <int exactly>
-inline const char* read_plain_number_into(const char* p, const char* end, face_field* field,
-                                          double* exact) {
+[[gnu::always_inline]] inline const char* read_plain_number_into(const char* p, const char* end,
+                                                                 face_field* field, double* exact) {
   int negative = *p == '-';
   const char* s = p + negative;
   std::uint64_t integer_word = load_word(s);
