@@ -1,6 +1,7 @@
 // Microbenchmarks of the per-line work: reading each layout, the number text, and each
-// conversion whole. The lines are of the kinds a Quake 2 map holds: axis-aligned and slanted
-// planes, whole and fractional coordinates, with and without trailing numbers.
+// conversion whole, with and without keeping the alignment. The lines are of the kinds a Quake 2
+// map holds: axis-aligned and slanted planes, whole and fractional coordinates, with and without
+// trailing numbers.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -83,6 +84,18 @@ void format_fractions(benchmark::State& state) {
 }
 BENCHMARK(format_fractions);
 
+void format_shortest_fractions(benchmark::State& state) {
+  char text[shortest_text_size];
+  std::size_t i = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+    std::size_t length = format_shortest_number(fraction_values[i], text);
+    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(text);
+    i = (i + 1) % value_count;
+  }
+}
+BENCHMARK(format_shortest_fractions);
+
 // One conversion over the sample lines in turn, its output kept from the optimiser.
 void convert_lines(benchmark::State& state, std::size_t (*convert)(std::string_view, char*),
                    const std::string_view* lines) {
@@ -105,5 +118,31 @@ void convert_valve_to_standard(benchmark::State& state) {
   convert_lines(state, valve_face_to_standard, valve_lines);
 }
 BENCHMARK(convert_valve_to_standard);
+
+// The same with --keep-alignment.
+void convert_aligned_lines(benchmark::State& state,
+                           std::size_t (*convert)(std::string_view, char*, alignment_result*),
+                           const std::string_view* lines) {
+  char out[output_buffer_size];
+  alignment_result result = alignment_exact;
+  std::size_t i = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+    std::size_t length = convert(lines[i], out, &result);
+    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(result);
+    i = (i + 1) % line_count;
+  }
+}
+
+void convert_standard_to_valve_aligned(benchmark::State& state) {
+  convert_aligned_lines(state, standard_face_to_valve_aligned, standard_lines);
+}
+BENCHMARK(convert_standard_to_valve_aligned);
+
+void convert_valve_to_standard_aligned(benchmark::State& state) {
+  convert_aligned_lines(state, valve_face_to_standard_aligned, valve_lines);
+}
+BENCHMARK(convert_valve_to_standard_aligned);
 
 }  // namespace
