@@ -347,8 +347,8 @@ TEST(TextValue, IsTheDoubleOfTheShortestText) {
 // A number read from a plain face text for a line that keeps the alignment is copied when its
 // value stays: the reader may mark its text as copyable only where it is the shortest text.
 TEST(PlainReading, CopiesOnlyTheShortestTexts) {
-  auto read = [](const std::string& text) {
-    char padded[64];
+  char padded[64];  // the text of the field read lies in it
+  auto read = [&padded](const std::string& text) {
     std::memset(padded, '\n', sizeof padded);
     std::memcpy(padded, text.data(), text.size());
     face_field field{};
