@@ -256,8 +256,9 @@ TEST(ConvertMapLines, ConvertsInBlocksAsLineByLine) {
                    (*head != '\0' ? ", Valve 220" : ", standard"));
       std::string input = head + map;
       std::string expected = convert_with(input, pass_threads{0, default_batch_size});
-      for (pass_threads threads : {pass_threads{1, 2048}, pass_threads{3, 2048},
-                                   pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
+      for (pass_threads threads :
+           {pass_threads{1, 2048}, pass_threads{3, 2048}, pass_threads{5, 2048},
+            pass_threads{9, 2048}, pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
         EXPECT_EQ(expected, convert_with(input, threads))
             << threads.workers << " workers, blocks of " << threads.batch_size;
       }
@@ -306,8 +307,9 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
     ASSERT_EQ(reported_line_count, by_line.line_count);
     EXPECT_TRUE(
         std::equal(by_line.lines, by_line.lines + reported_line_count, expected_lines.begin()));
-    for (pass_threads threads : {pass_threads{1, 2048}, pass_threads{3, 2048},
-                                 pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
+    for (pass_threads threads :
+         {pass_threads{1, 2048}, pass_threads{3, 2048}, pass_threads{5, 2048},
+          pass_threads{9, 2048}, pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
       alignment_report in_blocks{};
       EXPECT_EQ(expected, convert_with(map, threads, convert_options{1}, &in_blocks));
       EXPECT_EQ(by_line.fitted, in_blocks.fitted);
