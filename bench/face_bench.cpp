@@ -119,29 +119,22 @@ void convert_valve_to_standard(benchmark::State& state) {
 }
 BENCHMARK(convert_valve_to_standard);
 
-// The same with --keep-alignment.
-void convert_aligned_lines(benchmark::State& state,
-                           std::size_t (*convert)(std::string_view, char*, alignment_result*),
-                           const std::string_view* lines) {
-  char out[output_buffer_size];
-  alignment_result result = alignment_exact;
-  std::size_t i = 0;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-    std::size_t length = convert(lines[i], out, &result);
-    benchmark::DoNotOptimize(length);
-    benchmark::DoNotOptimize(out);
-    benchmark::DoNotOptimize(result);
-    i = (i + 1) % line_count;
-  }
-}
-
+// The same with --keep-alignment, whose result the output stands for.
 void convert_standard_to_valve_aligned(benchmark::State& state) {
-  convert_aligned_lines(state, standard_face_to_valve_aligned, standard_lines);
+  auto convert = [](std::string_view face_text, char* out) {
+    alignment_result result;
+    return standard_face_to_valve_aligned(face_text, out, &result);
+  };
+  convert_lines(state, convert, standard_lines);
 }
 BENCHMARK(convert_standard_to_valve_aligned);
 
 void convert_valve_to_standard_aligned(benchmark::State& state) {
-  convert_aligned_lines(state, valve_face_to_standard_aligned, valve_lines);
+  auto convert = [](std::string_view face_text, char* out) {
+    alignment_result result;
+    return valve_face_to_standard_aligned(face_text, out, &result);
+  };
+  convert_lines(state, convert, valve_lines);
 }
 BENCHMARK(convert_valve_to_standard_aligned);
 
