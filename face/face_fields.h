@@ -131,7 +131,7 @@ char* write_field(char* o, const face_field& field) {
       return o + field.text.size();
     }
     if (field.kind == shortest_text_kind) {
-      // At most sixteen bytes ("-1234567.1234567"), followed by the padding.
+      // At most ten bytes ("-0.0000001"), followed by the padding: one chunk's copy.
       std::memcpy(o, field.text.data(), text_chunk);
       return o + field.text.size();
     }
