@@ -120,21 +120,19 @@ void convert_valve_to_standard(benchmark::State& state) {
 BENCHMARK(convert_valve_to_standard);
 
 // The same with --keep-alignment, whose result the output stands for.
+template <std::size_t (*convert)(std::string_view, char*, alignment_result*)>
+std::size_t convert_aligned(std::string_view face_text, char* out) {
+  alignment_result result;
+  return convert(face_text, out, &result);
+}
+
 void convert_standard_to_valve_aligned(benchmark::State& state) {
-  auto convert = [](std::string_view face_text, char* out) {
-    alignment_result result;
-    return standard_face_to_valve_aligned(face_text, out, &result);
-  };
-  convert_lines(state, convert, standard_lines);
+  convert_lines(state, convert_aligned<standard_face_to_valve_aligned>, standard_lines);
 }
 BENCHMARK(convert_standard_to_valve_aligned);
 
 void convert_valve_to_standard_aligned(benchmark::State& state) {
-  auto convert = [](std::string_view face_text, char* out) {
-    alignment_result result;
-    return valve_face_to_standard_aligned(face_text, out, &result);
-  };
-  convert_lines(state, convert, valve_lines);
+  convert_lines(state, convert_aligned<valve_face_to_standard_aligned>, valve_lines);
 }
 BENCHMARK(convert_valve_to_standard_aligned);
 
