@@ -1,7 +1,8 @@
 #!/bin/sh
 # A package as a user gets it: unpacked into a scratch folder, it holds the files it should, its
 # program answers --version and converts an example map to the same bytes as the map220 of the
-# build that made it. The .zip's map220.exe runs under Wine; "lintian" runs lintian on the .deb.
+# build that made it. The .zip's map220.exe runs under Wine, where maps are also dropped on its
+# batch file; "lintian" runs lintian on the .deb.
 #
 # usage: test_package.sh <deb|tar.gz|zip|lintian> <package folder> <version> <map220> <source>
 # Exits 0 when the package holds, 1 when it does not, 77 when the machine lacks Wine or lintian.
@@ -72,6 +73,54 @@ run_program() {
     fail "the packaged program's map differs from what $native writes"
 }
 
+# The batch file of the .zip that maps are dropped on.
+drop_batch="Convert dropped maps.bat"
+# 1 once map220 takes --to: the batch file's conversions then succeed, and their maps are checked.
+batch_converts=0
+
+# drop_maps <folder of map220.exe>: two maps with blanks in their names, one in each layout, are
+# dropped on the batch file under Wine, with a key for its pause on standard input. Each gets a
+# new map beside it named for its new layout; the standard one finds that name taken and gets
+# "-2" instead, and the file that held the name is left as it was.
+drop_maps() {
+  drop=$work/drop
+  mkdir "$drop"
+  cp "$example" "$drop/my room.map"
+  cp "$source/examples/room_valve.map" "$drop/my valve room.map"
+  printf 'not to be written over\n' >"$drop/my room.valve220.map"
+  cp "$drop/my room.valve220.map" "$work/taken.map"
+  batch=$(winepath -w "$1/$drop_batch")
+  # "call" keeps cmd /c from taking the quotes of a batch path with blanks for its own.
+  (cd "$drop" && printf '\r\n' | wine cmd /c call "$batch" "my room.map" "my valve room.map") \
+    >"$work/drop_stdout" 2>"$work/drop_stderr"
+  status=$?
+  tr -d '\r' <"$work/drop_stdout" >"$work/drop_text"
+  for name in "my room.valve220-2.map" "my valve room.standard.map"; do
+    grep -q -F "\\$name\"" "$work/drop_text" ||
+      fail "the batch file does not name $name as the new map: $(cat "$work/drop_text")"
+  done
+  grep -q -i 'press any key' "$work/drop_text" ||
+    fail "the batch file does not wait for a key: $(cat "$work/drop_text")"
+  cmp -s "$example" "$drop/my room.map" || fail "the batch file changed the dropped map"
+  cmp -s "$work/taken.map" "$drop/my room.valve220.map" ||
+    fail "the batch file wrote over my room.valve220.map"
+  if [ "$batch_converts" -eq 0 ]; then
+    [ "$status" -eq 1 ] || fail "the batch file exits with $status, not 1, when map220 fails"
+    grep -q '^FAILED: ' "$work/drop_text" ||
+      fail "the batch file does not report the failed conversions: $(cat "$work/drop_text")"
+    return
+  fi
+  [ "$status" -eq 0 ] ||
+    fail "the batch file exits with $status: $(cat "$work/drop_text" "$work/drop_stderr")"
+  (cd "$drop" && "$native" --keep-alignment --to valve220 "my room.map" "$work/valve.map" &&
+    "$native" --keep-alignment --to standard "my valve room.map" "$work/standard.map") \
+    >/dev/null || fail "$native --keep-alignment --to on the dropped maps"
+  cmp -s "$work/valve.map" "$drop/my room.valve220-2.map" ||
+    fail "my room.valve220-2.map is not what map220 --keep-alignment --to valve220 writes"
+  cmp -s "$work/standard.map" "$drop/my valve room.standard.map" ||
+    fail "my valve room.standard.map is not what map220 --keep-alignment --to standard writes"
+}
+
 mkdir "$work/unpacked"
 case $kind in
   deb)
@@ -117,19 +166,24 @@ case $kind in
     unzip -q "$package" -d "$work/unpacked" || fail "unzip $package"
     top=$(basename "$package" .zip)
     has_file "$top/map220.exe"
-    # The texts open in Notepad: the committed bytes with CR LF line ends.
-    for text in README LICENSE; do
-      if [ "$text" = README ]; then committed=README.md; else committed=LICENSE; fi
-      has_file "$top/$text.txt"
-      awk '{ printf "%s\r\n", $0 }' "$source/$committed" >"$work/$text.crlf"
-      cmp -s "$work/$text.crlf" "$work/unpacked/$top/$text.txt" ||
-        fail "$top/$text.txt is not $committed with CR LF line ends"
+    # The texts open in Notepad and cmd: the committed bytes with CR LF line ends.
+    for text in README.txt:packaging/windows/README.txt LICENSE.txt:LICENSE \
+      "$drop_batch:packaging/windows/$drop_batch"; do
+      packaged=${text%%:*}
+      committed=${text#*:}
+      has_file "$top/$packaged"
+      awk '{ printf "%s\r\n", $0 }' "$source/$committed" >"$work/crlf"
+      cmp -s "$work/crlf" "$work/unpacked/$top/$packaged" ||
+        fail "$top/$packaged is not $committed with CR LF line ends"
     done
+    readme_size=$(wc -c <"$work/unpacked/$top/README.txt")
+    [ "$readme_size" -le 12288 ] || fail "$top/README.txt has $readme_size bytes, more than 12 KB"
     # The first start of Wine makes the prefix, which takes a while.
     if [ -n "${WINEPREFIX:-}" ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
       wineboot -i >/dev/null 2>&1 || fail "wineboot -i"
     fi
     run_program "$work/unpacked/$top/map220.exe" wine
+    drop_maps "$work/unpacked/$top"
     ;;
 
   lintian)
