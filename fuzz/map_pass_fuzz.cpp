@@ -1,7 +1,7 @@
 // Arbitrary bytes as a whole map through the conversion pass, read once from a stream that can
 // seek, once from one that cannot (as from a pipe) and once in blocks of two line pieces on two
 // worker threads, against a model of the pass built from
-// the contracts in convert_map.h and line_stream.h. Lines end at a line feed; a carriage return
+// the contracts in map_pass.h and line_stream.h. Lines end at a line feed; a carriage return
 // right before it belongs to the line end. The tool's line end is CR LF when the input's first
 // line end is, else LF. The input's layout is that of its first face line that fits a piece.
 // - A line that does not fit a line piece comes out whole, byte for byte.
@@ -9,7 +9,8 @@
 //   line of a Valve 220 input is dropped; a line holding "\"classname\" \"worldspawn\"" is
 //   copied, and in a standard input the first one is followed by "\"mapversion\" \"220\"";
 //   a line beginning with "// Format:" becomes the other layout's comment.
-// - A face line comes out as its conversion and the tool's line end.
+// - A face line comes out as its conversion and the tool's line end. It counts as converted from
+//   its layout when the general reader of that layout reads it, else as unread.
 // - Every other line comes out byte for byte, its own line end included.
 // Besides, the output has at most one line more than the input.
 #include <sys/types.h>
@@ -22,10 +23,10 @@
 #include <string>
 #include <string_view>
 
-#include "convert_map.h"
 #include "face_line.h"
 #include "fuzz_check.h"
 #include "line_stream.h"
+#include "map_pass.h"
 
 namespace {
 
@@ -102,8 +103,19 @@ std::string_view face_text_of(std::string_view text) {
   return text.substr(i);
 }
 
-// What the pass must write for input.
-std::string expected_output(std::string_view input) {
+// Counts a face text as the pass must: by its layout when it reads in it, else as unread.
+void count_face(std::string_view face_text, face_counts* faces) {
+  valve_face valve;
+  standard_face standard;
+  if (face_text.find('[') != std::string_view::npos) {
+    ++(read_valve_face(face_text, &valve) ? faces->from_valve : faces->unread);
+  } else {
+    ++(read_standard_face(face_text, &standard) ? faces->from_standard : faces->unread);
+  }
+}
+
+// What the pass must write for input, and the faces it must count.
+std::string expected_output(std::string_view input, face_counts* faces) {
   // The tool's line end follows the input's first one.
   std::size_t first_line_feed = input.find('\n');
   const char* line_end = first_line_feed != std::string_view::npos && first_line_feed > 0 &&
@@ -160,6 +172,7 @@ std::string expected_output(std::string_view input) {
                                ? valve_face_to_standard(face_text, converted.get())
                                : standard_face_to_valve(face_text, converted.get());
       output.append(converted.get(), length);
+      count_face(face_text, faces);
       output.append(line_end);
       continue;
     }
@@ -195,8 +208,9 @@ ssize_t read_source(void* cookie, char* buffer, std::size_t size) {
 
 // The pass over input, from a memory stream (seekable) or a cookie stream without a seek
 // function (not seekable), into a memory stream; with the tool's own threads, or, when blocks is
-// not null, with those workers and blocks.
-std::string run_pass(std::string_view input, int seekable, const pass_threads* blocks) {
+// not null, with those workers and blocks. *faces gets the faces the pass counted.
+std::string run_pass(std::string_view input, int seekable, const pass_threads* blocks,
+                     face_counts* faces) {
   std::string bytes(input);
   memory_source source{input, 0};
   std::FILE* in = nullptr;
@@ -211,18 +225,19 @@ std::string run_pass(std::string_view input, int seekable, const pass_threads* b
   std::size_t output_size = 0;
   std::FILE* out = open_memstream(&output_data, &output_size);
   check(out != nullptr, "the output stream cannot be opened");
-  pass_status status = pass_completed;
+  pass_result result{};
   if (blocks == nullptr) {
-    status = convert_map_stream(in, out);
+    result = convert_map_stream(in, out);
   } else {
     map_input head;
-    status = begin_map_input(&head, in);
-    if (status == pass_completed) {
-      status = convert_map_lines_with(&head, out, *blocks);
+    result = begin_map_input(&head, in);
+    if (result.status == pass_completed) {
+      result = convert_map_lines_with(&head, out, *blocks);
     }
     end_map_input(&head);
   }
-  check(status == pass_completed, "the pass does not complete on a stream in memory");
+  check(result.status == pass_completed, "the pass does not complete on a stream in memory");
+  *faces = result.faces;
   check(std::fclose(out) == 0, "the output stream cannot be closed");
   std::string output(output_data, output_size);
   std::free(output_data);
@@ -245,24 +260,34 @@ std::string run_pass(std::string_view input, int seekable, const pass_threads* b
   fail_invariant("the pass does not write what its rules make of the input");
 }
 
+void check_counts(const face_counts& faces, const face_counts& expected) {
+  check(faces.from_valve == expected.from_valve && faces.from_standard == expected.from_standard &&
+            faces.unread == expected.unread,
+        "the pass counts other faces than its rules make of the input");
+}
+
 void check_pass(std::string_view input) {
-  std::string expected = expected_output(input);
+  face_counts expected_faces{};
+  std::string expected = expected_output(input, &expected_faces);
   check(count_lines(expected) <= count_lines(input) + 1,
         "the model writes more than one line beyond the input");
+  face_counts faces{};
   for (int seekable : {1, 0}) {
-    std::string output = run_pass(input, seekable, nullptr);
+    std::string output = run_pass(input, seekable, nullptr, &faces);
     check(count_lines(output) <= count_lines(input) + 1,
           "the output has more than one line beyond the input");
     if (output != expected) {
       report_difference(input, output, expected, seekable ? "seekable" : "unseekable");
     }
+    check_counts(faces, expected_faces);
   }
   // Blocks of two line pieces, so that a few lines fill one and most inputs reach the workers.
   const pass_threads small_blocks{2, 2 * line_buffer_size};
-  std::string output = run_pass(input, 1, &small_blocks);
+  std::string output = run_pass(input, 1, &small_blocks, &faces);
   if (output != expected) {
     report_difference(input, output, expected, "small blocks");
   }
+  check_counts(faces, expected_faces);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "convert_map.h"
 #include "face_line.h"
+#include "map_pass.h"
 #include "projection_check.h"
 #include "test_files.h"
 
@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Converts a whole map in the process, as map220 does.
+// Converts a whole map in the process, as map220 does; *report, when given, gets the faces that
+// could not keep their alignment.
 std::string convert(const std::string& text, int keep_alignment, alignment_report* report = {}) {
   std::FILE* in = std::tmpfile();
   std::FILE* out = std::tmpfile();
@@ -29,7 +30,11 @@ std::string convert(const std::string& text, int keep_alignment, alignment_repor
   if (in != nullptr && out != nullptr) {
     EXPECT_EQ(text.size(), std::fwrite(text.data(), 1, text.size(), in));
     std::rewind(in);
-    EXPECT_EQ(pass_completed, convert_map_stream(in, out, convert_options{keep_alignment}, report));
+    pass_result converted = convert_map_stream(in, out, convert_options{keep_alignment});
+    EXPECT_EQ(pass_completed, converted.status);
+    if (report != nullptr) {
+      *report = converted.alignment;
+    }
     std::rewind(out);
     char buffer[1 << 16];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "map_pass.h"
 #include "test_files.h"
 
 namespace {
@@ -29,7 +31,7 @@ std::string convert_bytes(const std::string& map) {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* output = open_memstream(&data, &size);
-  EXPECT_EQ(pass_completed, convert_map_stream(input, output));
+  EXPECT_EQ(pass_completed, convert_map_stream(input, output).status);
   std::fclose(input);
   std::fclose(output);
   std::string result(data, size);
@@ -57,7 +59,7 @@ std::string convert_through_pipe(const std::string& map) {
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* output = open_memstream(&data, &size);
-  EXPECT_EQ(pass_completed, convert_map_stream(input, output));
+  EXPECT_EQ(pass_completed, convert_map_stream(input, output).status);
   feeder.join();
   std::fclose(input);
   std::fclose(output);
@@ -75,7 +77,7 @@ TEST_P(FixtureTest, ConvertsToItsExpectedMap) {
   std::string expected = read_file(fixtures / (std::string(GetParam()) + ".expected.map"));
   TempDir dir;
   fs::path output = dir.path() / "out.map";
-  ASSERT_EQ(1, convert_map_file(input.c_str(), output.c_str()));
+  ASSERT_EQ(pass_completed, convert_map_file(input.c_str(), output.c_str()).status);
   EXPECT_EQ(expected, read_file(output));
   EXPECT_EQ(expected, convert_through_pipe(read_file(input)));
 }
@@ -170,7 +172,9 @@ TEST(ConvertMapStream, DecidesTheLayoutFromAFarFirstFaceLine) {
   EXPECT_EQ(expected, convert_through_pipe(map));
   TempDir dir;
   write_file(dir.path() / "in.map", map);
-  ASSERT_EQ(1, convert_map_file((dir.path() / "in.map").c_str(), (dir.path() / "out.map").c_str()));
+  ASSERT_EQ(
+      pass_completed,
+      convert_map_file((dir.path() / "in.map").c_str(), (dir.path() / "out.map").c_str()).status);
   EXPECT_EQ(expected, read_file(dir.path() / "out.map"));
 }
 
@@ -186,22 +190,27 @@ TEST(ConvertMapStream, WritesTheInputsLineEnds) {
             convert_bytes(long_line + "\r\n" + standard_face_line + "\n"));
 }
 
-// The whole pass in memory with the given threads: no workers converts line by line.
+// The whole pass in memory with the given threads: no workers converts line by line. *result,
+// when given, gets what the pass returned.
 std::string convert_with(const std::string& map, pass_threads threads,
-                         const convert_options& options = {}, alignment_report* report = {}) {
+                         const convert_options& options = {}, pass_result* result = {}) {
   std::FILE* input = fmemopen(const_cast<char*>(map.data()), map.size(), "rb");
   char* data = nullptr;
   std::size_t size = 0;
   std::FILE* output = open_memstream(&data, &size);
   map_input head;
-  EXPECT_EQ(pass_completed, begin_map_input(&head, input));
-  EXPECT_EQ(pass_completed, convert_map_lines_with(&head, output, threads, options, report));
+  EXPECT_EQ(pass_completed, begin_map_input(&head, input).status);
+  pass_result converted = convert_map_lines_with(&head, output, threads, options);
+  EXPECT_EQ(pass_completed, converted.status);
+  if (result != nullptr) {
+    *result = converted;
+  }
   end_map_input(&head);
   std::fclose(input);
   std::fclose(output);
-  std::string result(data, size);
+  std::string text(data, size);
   std::free(data);
-  return result;
+  return text;
 }
 
 // After the first worldspawn line the rest goes to worker threads in blocks cut after a line
@@ -299,9 +308,10 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
       map += line_end;
     }
     SCOPED_TRACE(line_end == std::string("\n") ? "LF" : "CR LF");
-    alignment_report by_line{};
+    pass_result line_by_line{};
     std::string expected =
-        convert_with(map, pass_threads{0, default_batch_size}, convert_options{1}, &by_line);
+        convert_with(map, pass_threads{0, default_batch_size}, convert_options{1}, &line_by_line);
+    const alignment_report& by_line = line_by_line.alignment;
     EXPECT_EQ(fitted, by_line.fitted);
     EXPECT_EQ(invalid, by_line.invalid);
     ASSERT_EQ(reported_line_count, by_line.line_count);
@@ -310,8 +320,9 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
     for (pass_threads threads :
          {pass_threads{1, 2048}, pass_threads{3, 2048}, pass_threads{5, 2048},
           pass_threads{9, 2048}, pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
-      alignment_report in_blocks{};
-      EXPECT_EQ(expected, convert_with(map, threads, convert_options{1}, &in_blocks));
+      pass_result blocks{};
+      EXPECT_EQ(expected, convert_with(map, threads, convert_options{1}, &blocks));
+      const alignment_report& in_blocks = blocks.alignment;
       EXPECT_EQ(by_line.fitted, in_blocks.fitted);
       EXPECT_EQ(by_line.invalid, in_blocks.invalid);
       ASSERT_EQ(by_line.line_count, in_blocks.line_count);
@@ -319,15 +330,86 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
           << threads.workers << " workers, blocks of " << threads.batch_size;
     }
     // Without the option nothing is reported, and the faces convert as they always have.
-    alignment_report none{};
+    pass_result none{};
     std::string plain = convert_with(map, pass_threads{3, 2048}, convert_options{0}, &none);
-    EXPECT_EQ(0u, none.fitted + none.invalid + none.line_count);
+    EXPECT_EQ(0u, none.alignment.fitted + none.alignment.invalid + none.alignment.line_count);
     EXPECT_EQ(convert_with(map, pass_threads{0, default_batch_size}), plain);
     EXPECT_NE(expected, plain);
   }
 }
 
-// A source that fails once, at a given byte, and would go on after that.
+// Every face line that fits a piece is counted once: by the layout it was converted from, or as
+// unread when it does not read in its layout and comes back unchanged. Lines too long for a
+// piece and lines that are not face lines are not counted. The counts are the same with and
+// without keep_alignment, in blocks as line by line, and from convert_map_file.
+TEST(ConvertMapLines, CountsTheFacesByWhatBecameOfThem) {
+  enum face_kind { not_counted, from_standard, from_valve, unread };
+  const struct {
+    std::string line;
+    face_kind kind;
+  } cases[] = {
+      {standard_face_line, from_standard},
+      {valve_face_line, from_valve},
+      {"\t( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex\t0 0 0 1 1", from_standard},
+      {"( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1", from_standard},        // zero axes
+      {"( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t 0 0 0 1 1", from_standard},  // no valid projection
+      {"( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1", from_valve},
+      // The output keeps the name's "[", but not those of the axes.
+      {"( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) te[x [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1", from_valve},
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1", unread},                    // a scale short
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0 ] 0 1 0 0 0 1 1", unread},  // one axis
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1", unread},
+      {"(", unread},
+      {"( 1 2 3 ) ( [ )", unread},
+      {standard_face_line + std::string(2000, ' '), not_counted},  // longer than a piece
+      {"}", not_counted},
+      {"// ( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1", not_counted},
+  };
+  const std::string head = "{\n" + worldspawn + "\n";
+  unsigned long long totals[4] = {};
+  std::string map = head;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 80));
+    for (int keep_alignment : {0, 1}) {
+      pass_result result{};
+      convert_with(head + c.line + "\n", pass_threads{0, default_batch_size},
+                   convert_options{keep_alignment}, &result);
+      auto count_of = [&](face_kind kind) { return c.kind == kind ? 1ull : 0ull; };
+      EXPECT_EQ(count_of(from_standard), result.faces.from_standard);
+      EXPECT_EQ(count_of(from_valve), result.faces.from_valve);
+      EXPECT_EQ(count_of(unread), result.faces.unread);
+    }
+  }
+  for (int i = 0; i < 300; ++i) {
+    const auto& c = cases[static_cast<std::size_t>(i * 7) % std::size(cases)];
+    map += c.line + "\n";
+    ++totals[c.kind];
+  }
+  TempDir dir;
+  write_file(dir.path() / "in.map", map);
+  for (int keep_alignment : {0, 1}) {
+    for (pass_threads threads : {pass_threads{0, default_batch_size}, pass_threads{3, 2048}}) {
+      SCOPED_TRACE(std::to_string(keep_alignment) + ", " + std::to_string(threads.workers));
+      pass_result result{};
+      convert_with(map, threads, convert_options{keep_alignment}, &result);
+      EXPECT_EQ(totals[from_standard], result.faces.from_standard);
+      EXPECT_EQ(totals[from_valve], result.faces.from_valve);
+      EXPECT_EQ(totals[unread], result.faces.unread);
+    }
+    testing::internal::CaptureStderr();
+    pass_result file =
+        convert_map_file((dir.path() / "in.map").c_str(), (dir.path() / "out.map").c_str(),
+                         convert_options{keep_alignment});
+    testing::internal::GetCapturedStderr();  // the faces that did not keep their alignment
+    EXPECT_EQ(pass_completed, file.status);
+    EXPECT_EQ(totals[from_standard], file.faces.from_standard);
+    EXPECT_EQ(totals[from_valve], file.faces.from_valve);
+    EXPECT_EQ(totals[unread], file.faces.unread);
+    EXPECT_EQ(keep_alignment != 0, file.alignment.line_count != 0);
+  }
+}
+
+// A source that fails once, at a given byte, with EIO, and would go on after that.
 struct failing_source {
   std::string bytes;
   std::size_t offset;
@@ -338,6 +420,7 @@ ssize_t read_failing(void* cookie, char* buffer, std::size_t size) {
   auto* source = static_cast<failing_source*>(cookie);
   if (source->offset == source->fail_at) {
     source->fail_at = std::string::npos;
+    errno = EIO;
     return -1;
   }
   std::size_t stop = std::min(source->bytes.size(), source->fail_at);
@@ -347,14 +430,16 @@ ssize_t read_failing(void* cookie, char* buffer, std::size_t size) {
   return static_cast<ssize_t>(count);
 }
 
-// A read failure after the first worldspawn line is reported as such in blocks too, and the
-// output up to it is the same as line by line: nothing after the failure is read.
+// A read failure after the first worldspawn line is reported as such in blocks too, with the
+// read's reason, and the output up to it, and its count of faces, are the same as line by line:
+// nothing after the failure is read.
 TEST(ConvertMapLines, ReportsAReadFailureInBlocks) {
   std::string map = "{\n" + worldspawn + "\n";
   while (map.size() < 400000) {
     map += standard_face_line + "\n}\n{\n";
   }
   std::string outputs[2];
+  face_counts faces[2];
   for (int blocks = 0; blocks < 2; ++blocks) {
     failing_source source{map, 0, 300000};
     cookie_io_functions_t functions{read_failing, nullptr, nullptr, nullptr};
@@ -363,9 +448,12 @@ TEST(ConvertMapLines, ReportsAReadFailureInBlocks) {
     std::size_t size = 0;
     std::FILE* output = open_memstream(&data, &size);
     map_input head;
-    ASSERT_EQ(pass_completed, begin_map_input(&head, input));
+    ASSERT_EQ(pass_completed, begin_map_input(&head, input).status);
     pass_threads threads = blocks ? pass_threads{2, 4096} : pass_threads{0, default_batch_size};
-    EXPECT_EQ(pass_read_failed, convert_map_lines_with(&head, output, threads));
+    pass_result result = convert_map_lines_with(&head, output, threads);
+    EXPECT_EQ(pass_read_failed, result.status);
+    EXPECT_EQ(EIO, result.reason);
+    faces[blocks] = result.faces;
     end_map_input(&head);
     std::fclose(input);
     std::fclose(output);
@@ -374,6 +462,10 @@ TEST(ConvertMapLines, ReportsAReadFailureInBlocks) {
   }
   EXPECT_EQ(outputs[0], outputs[1]);
   EXPECT_LT(outputs[0].size(), map.size());
+  // Both count the same faces, the line that the failure cuts short included.
+  EXPECT_EQ(faces[0].from_standard, faces[1].from_standard);
+  EXPECT_EQ(faces[0].unread, faces[1].unread);
+  EXPECT_GT(faces[0].from_standard, 0u);
 }
 
 TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {
@@ -381,14 +473,16 @@ TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {
   fs::path output = dir.path() / "out.map";
   write_file(output, "precious");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(0, convert_map_file((dir.path() / "missing.map").c_str(), output.c_str()));
+  EXPECT_EQ(pass_input_not_opened,
+            convert_map_file((dir.path() / "missing.map").c_str(), output.c_str()).status);
   EXPECT_EQ("Error opening files!\nmap220: cannot open '" + (dir.path() / "missing.map").string() +
                 "' for reading: No such file or directory\n",
             testing::internal::GetCapturedStderr());
   EXPECT_EQ("precious", read_file(output));
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(0, convert_map_file(dir.path().c_str(), output.c_str()));  // a directory opens
+  EXPECT_EQ(pass_read_failed,  // a directory opens
+            convert_map_file(dir.path().c_str(), output.c_str()).status);
   EXPECT_EQ("Error reading the input map!\nmap220: cannot read '" + dir.path().string() +
                 "': Is a directory\n",
             testing::internal::GetCapturedStderr());
@@ -402,7 +496,7 @@ TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {
        {input, dir.path() / "." / "in.map", dir.path() / "link.map", dir.path() / "symlink.map"}) {
     SCOPED_TRACE(same.string());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(0, convert_map_file(input.c_str(), same.c_str()));
+    EXPECT_EQ(pass_same_file, convert_map_file(input.c_str(), same.c_str()).status);
     EXPECT_EQ("Error: the input and the output are the same file!\nmap220: '" + input.string() +
                   "' and '" + same.string() + "' name one file\n",
               testing::internal::GetCapturedStderr());
@@ -415,13 +509,13 @@ TEST(ConvertMapFile, ReportsAWriteFailure) {
   fs::path input = dir.path() / "in.map";
   write_file(input, "{\n" + worldspawn + "\n}\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(0, convert_map_file(input.c_str(), "/dev/full"));
+  EXPECT_EQ(pass_write_failed, convert_map_file(input.c_str(), "/dev/full").status);
   EXPECT_EQ(
       "Error writing the output map!\nmap220: cannot write '/dev/full': No space left on device\n",
       testing::internal::GetCapturedStderr());
   testing::internal::CaptureStderr();
   fs::path missing_folder = dir.path() / "no" / "such" / "dir";
-  EXPECT_EQ(0, convert_map_file(input.c_str(), missing_folder.c_str()));
+  EXPECT_EQ(pass_output_not_opened, convert_map_file(input.c_str(), missing_folder.c_str()).status);
   EXPECT_EQ("Error opening files!\nmap220: cannot open '" + missing_folder.string() +
                 "' for writing: No such file or directory\n",
             testing::internal::GetCapturedStderr());

@@ -2,7 +2,7 @@
 // the markers of the other one.
 #include <string_view>
 
-#include "convert_map.h"
+#include "map_pass.h"
 
 namespace {
 

@@ -95,8 +95,7 @@ void write_oldest_batch(batch_pass* pass, line_writer* output) {
   if (batch->converted < batch->input_size) {
     (void)convert_block(*pass, batch, batch->converted, output);
   }
-  add_alignment_report(&pass->total->report, batch->run.report, pass->total->lines + 1);
-  pass->total->lines += batch->run.lines;
+  add_run_counts(pass->total, batch->run);
   acquire_lock(pass->lock);
   batch->state = batch_free;
   ++pass->written;  // the workers look at the blocks from the oldest unwritten one on
@@ -228,7 +227,7 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
 
 void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* state,
                              line_writer* output) {
-  pass->start = pass_state{state->markers, state->options, 0, {}};
+  pass->start = pass_state{state->markers, state->options, 0, {}, {}};
   pass->total = state;
   pass->line_end = reader->first_line_end;
   for (;;) {

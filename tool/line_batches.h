@@ -10,8 +10,8 @@
 
 #include <cstddef>
 
-#include "convert_map.h"
 #include "line_stream.h"
+#include "map_pass.h"
 
 struct task_thread;
 struct thread_lock;
@@ -29,7 +29,7 @@ struct line_batch {
   std::size_t input_size;
   line_writer output;     // what the lines became (no file)
   std::size_t converted;  // the input bytes whose lines are in output; the rest are the pass's
-  pass_state run;         // its lines, and its report counting from its first line
+  pass_state run;         // its lines, faces and report, counting from its first line
   batch_state state;      // under the pass's lock
 };
 
@@ -48,7 +48,7 @@ struct batch_pass {
   // What every block is converted with, fixed before the first block.
   pass_state start;
   line_end_style line_end;
-  pass_state* total;  // the pass's, to which each block's lines and report are added in order
+  pass_state* total;  // the pass's, to which each block's counts are added in order
   char* memory;       // every block's bytes
 };
 
@@ -58,8 +58,9 @@ struct batch_pass {
 int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batch_size);
 
 // Converts the rest of the input from reader, whose head has been converted up to a point where
-// the state's markers stay as they are, into output, and stops the workers; the state's lines and
-// report go on counting. The reader's failure flags tell whether the input was read to its end.
+// the state's markers stay as they are, into output, and stops the workers; the state's lines,
+// faces and report go on counting. The reader's failure flags tell whether the input was read to
+// its end.
 void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* state,
                              line_writer* output);
 

@@ -91,7 +91,8 @@ int run_tool(int argc, char** argv) {
     write_usage(stdout, program);
     return 1;
   }
-  if (!convert_map_file(line.paths[0], line.paths[1], line.options)) {
+  pass_result result = convert_map_file(line.paths[0], line.paths[1], line.options);
+  if (result.status != pass_completed) {
     return 1;
   }
   write_path_text(stdout, "Conversion complete! Output saved to ", line.paths[1], "\n");

@@ -1,0 +1,193 @@
+// The pass: line by line, markers first, then the face test, then the plain copy.
+#include "map_pass.h"
+
+#include <cstring>
+
+#include "face_line.h"
+#include "file_system.h"
+#include "line_batches.h"
+
+namespace {
+
+int is_white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A result without counts: the reader's failure, or pass_completed.
+pass_result input_result(const line_reader& reader) {
+  if (reader.out_of_memory) {
+    return pass_result{pass_out_of_memory, 0, {}, {}};
+  }
+  if (reader.failed) {
+    return pass_result{pass_read_failed, reader.error_number, {}, {}};
+  }
+  return pass_result{pass_completed, 0, {}, {}};
+}
+
+}  // namespace
+
+void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, line_run run) {
+  // The most a line of a piece can become: a face line's conversion and line end, or a line with
+  // the key and line ends the worldspawn rule writes after it.
+  constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
+  map_line line;
+  while ((run != while_room || writer->capacity - writer->used >= line_room) &&
+         next_line(reader, &line)) {
+    if (!line.fits) {
+      if (run == while_room && writer->capacity - writer->used < reader->end - reader->begin) {
+        return;  // a long line, left where it starts: perhaps too long for the room
+      }
+      pass_long_line(reader, writer);
+      ++state->lines;
+      continue;
+    }
+    ++state->lines;
+    std::string_view line_end = line_end_text(reader);
+    if (!apply_marker_rules(&state->markers, line, line_end, writer)) {
+      std::string_view face_text = find_face_text(line);
+      if (!face_text.empty()) {
+        write_face_line(face_text, line.holds_bracket, line_end, state, writer);
+      } else {
+        write_bytes(writer, line.text, line.length + line.line_end_length);
+      }
+    }
+    if (run == until_markers_settle && state->markers.worldspawn_seen) {
+      return;
+    }
+  }
+}
+
+namespace {
+
+void note_line(alignment_report* report, unsigned long long line) {
+  if (report->line_count < reported_line_count) {
+    report->lines[report->line_count++] = line;
+  }
+}
+
+// A face converted keeping its alignment, and what became of its texture.
+std::size_t convert_face_aligned(std::string_view face_text, int is_valve, char* out,
+                                 pass_state* state) {
+  alignment_result result = alignment_exact;
+  std::size_t length = is_valve ? valve_face_to_standard_aligned(face_text, out, &result)
+                                : standard_face_to_valve_aligned(face_text, out, &result);
+  if (result == alignment_fitted || result == alignment_invalid) {
+    ++(result == alignment_fitted ? state->alignment.fitted : state->alignment.invalid);
+    note_line(&state->alignment, state->lines);
+  }
+  return length;
+}
+
+// Counts a face by the layout it was converted from, or as unread when its conversion is the
+// face text itself. Only a face text that does not read comes back so: one that reads comes out
+// in the other layout, the brackets of its axes added or dropped.
+void count_face(std::string_view face_text, int is_valve, const char* out, std::size_t length,
+                face_counts* faces) {
+  if (length == face_text.size() && std::memcmp(out, face_text.data(), length) == 0) {
+    ++faces->unread;
+  } else {
+    ++(is_valve ? faces->from_valve : faces->from_standard);
+  }
+}
+
+}  // namespace
+
+void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
+                     pass_state* state, line_writer* writer) {
+  // The line end goes where the conversion put its terminating zero, as a copy of two bytes,
+  // whatever its length.
+  constexpr std::size_t line_end_room = 2;
+  char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
+  std::size_t length;
+  if (state->options.keep_alignment) {
+    length = convert_face_aligned(face_text, is_valve, out, state);
+  } else {
+    length =
+        is_valve ? valve_face_to_standard(face_text, out) : standard_face_to_valve(face_text, out);
+  }
+  count_face(face_text, is_valve, out, length, &state->faces);
+  std::memcpy(out + length, line_end.data(), line_end_room);
+  commit_bytes(writer, length + line_end.size());
+}
+
+void add_run_counts(pass_state* total, const pass_state& part) {
+  total->faces.from_valve += part.faces.from_valve;
+  total->faces.from_standard += part.faces.from_standard;
+  total->faces.unread += part.faces.unread;
+  total->alignment.fitted += part.alignment.fitted;
+  total->alignment.invalid += part.alignment.invalid;
+  for (std::size_t i = 0; i < part.alignment.line_count; ++i) {
+    note_line(&total->alignment, total->lines + part.alignment.lines[i]);
+  }
+  total->lines += part.lines;
+}
+
+int is_valve_face(std::string_view face_text) {
+  return std::memchr(face_text.data(), '[', face_text.size()) != nullptr;
+}
+
+std::string_view find_face_text(const map_line& line) {
+  std::size_t i = 0;
+  while (i < line.length && is_white(line.text[i])) {
+    ++i;
+  }
+  if (i == line.length || line.text[i] != '(') {
+    return {};
+  }
+  return std::string_view(line.text + i, line.length - i);
+}
+
+pass_result begin_map_input(map_input* input, std::FILE* file) {
+  if (!open_line_reader(&input->reader, file)) {
+    return pass_result{pass_out_of_memory, 0, {}, {}};
+  }
+  input->input_is_valve = detect_valve_format(&input->reader);
+  return input_result(input->reader);
+}
+
+void end_map_input(map_input* input) {
+  close_line_reader(&input->reader);
+}
+
+pass_result convert_map_lines(map_input* input, std::FILE* output, const convert_options& options) {
+  // The pass's own thread reads, applies the marker rules and writes; the others convert.
+  std::size_t workers = static_cast<std::size_t>(processor_count() - 1);
+  return convert_map_lines_with(input, output, pass_threads{workers, default_batch_size}, options);
+}
+
+pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads,
+                                   const convert_options& options) {
+  char output_data[stream_buffer_size];
+  line_writer writer;
+  open_line_writer(&writer, output, output_data, sizeof output_data);
+  line_reader* reader = &input->reader;
+  pass_state state{{input->input_is_valve, 0, 0}, options, 0, {}, {}};
+  batch_pass batches;
+  if (open_batch_pass(&batches, threads.workers, threads.batch_size)) {
+    // Up to the first worldspawn line here; from there the markers stay as they are, and the
+    // rest goes to the workers.
+    convert_lines(reader, &state, &writer, until_markers_settle);
+    convert_rest_in_batches(&batches, reader, &state, &writer);
+  } else {
+    convert_lines(reader, &state, &writer, to_the_end);
+  }
+  int written = flush_line_writer(&writer);
+  pass_result result = input_result(*reader);
+  if (result.status == pass_completed && !written) {
+    result = pass_result{pass_write_failed, writer.error_number, {}, {}};
+  }
+  result.faces = state.faces;
+  result.alignment = state.alignment;
+  return result;
+}
+
+pass_result convert_map_stream(std::FILE* input, std::FILE* output,
+                               const convert_options& options) {
+  map_input map;
+  pass_result result = begin_map_input(&map, input);
+  if (result.status == pass_completed) {
+    result = convert_map_lines(&map, output, options);
+  }
+  end_map_input(&map);
+  return result;
+}

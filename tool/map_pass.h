@@ -1,0 +1,93 @@
+// The conversion pass: a map streamed line by line from one stream into another, and the pieces
+// it is made of. convert_map_file opens the files around it; the tests and the fuzz target drive
+// the pass itself.
+//
+// Each line goes through the marker rules first, then the face test, then the plain copy. A line
+// longer than a line piece is passed on whole. Nothing here prints: the pass returns its result.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+#include "convert_map.h"
+#include "line_stream.h"
+
+// Converts the map read from input into output (flushed, not closed). The result's reason is
+// that of the failed read or write; its counts are those of the lines converted before a failure.
+pass_result convert_map_stream(std::FILE* input, std::FILE* output,
+                               const convert_options& options = {});
+
+// The same in two steps, so that a failure at the input's first read is known before the output
+// is opened: begin_map_input reads the input's head to decide its layout, returning
+// pass_completed or the failure, and convert_map_lines runs the pass. Either way end_map_input
+// releases the input's buffer.
+struct map_input {
+  line_reader reader;
+  int input_is_valve;
+};
+pass_result begin_map_input(map_input* input, std::FILE* file);
+pass_result convert_map_lines(map_input* input, std::FILE* output, const convert_options& options);
+void end_map_input(map_input* input);
+
+// How convert_map_lines shares its work: the face lines go to worker threads in batches of
+// batch_size bytes, or, with no workers, are converted line by line. The output and the counts
+// are the same. convert_map_lines takes one worker per processor but the pass's own, up to five.
+struct pass_threads {
+  std::size_t workers;
+  std::size_t batch_size;
+};
+constexpr std::size_t default_batch_size = 64 * 1024;
+pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads,
+                                   const convert_options& options = {});
+
+// 1 when the face text holds a "[" anywhere: a face line in the Valve 220 layout.
+int is_valve_face(std::string_view face_text);
+
+// The face text of a line whose first byte that is not white space is "(": the line from that
+// "(" on. Empty for any other line.
+std::string_view find_face_text(const map_line& line);
+
+// Reads the input up to its first face line and returns 1 when that line is in the Valve 220
+// layout, 0 otherwise (also for an input without face lines). The reader is left where it began.
+int detect_valve_format(line_reader* reader);
+
+// The marker rules, ahead of the face test: the drop, worldspawn and format rules, in this
+// order. Each run of the pass starts from layout_markers{input_is_valve, 0, 0}.
+struct layout_markers {
+  int input_is_valve;
+  int worldspawn_seen;
+  int mapversion_written;
+};
+
+// Returns 1 when a rule took the line and wrote what replaces it (perhaps nothing), else 0.
+int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
+                       line_writer* writer);
+
+// What a run of the pass's loop works with and counts, besides its reader and writer.
+struct pass_state {
+  layout_markers markers;
+  convert_options options;
+  unsigned long long lines;    // the lines taken so far: the number of the last one
+  face_counts faces;           // the face lines converted or written back
+  alignment_report alignment;  // its line numbers count from the first line of the run
+};
+
+// Writes the conversion of a face text and line_end after it: valve_face_to_standard when
+// is_valve (is_valve_face of the text), else standard_face_to_valve, or the conversions that
+// keep the alignment when the options ask for it. The face is counted in the state by its
+// layout, or as unread when it comes back unchanged; a face that cannot keep its alignment is
+// noted in the state's report as the state's current line.
+void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
+                     pass_state* state, line_writer* writer);
+
+// Adds what a run over a later stretch of the input counted, part, to the whole's, total: its
+// lines, its faces, and its report, whose line numbers count from 1 at the line after the last
+// one total has taken.
+void add_run_counts(pass_state* total, const pass_state& part);
+
+// The pass's loop: converts the lines of reader into writer, to the end of the input, or until
+// the first worldspawn line has been through the marker rules, or while a writer without a file
+// has room for the next line (the reader is then left at that line).
+enum line_run { to_the_end, until_markers_settle, while_room };
+void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, line_run run);
