@@ -82,7 +82,8 @@ double largest_lever(const std::vector<point3>& vertices, const point3& pivot, s
                      std::size_t j) {
   double lever = 0;
   for (const point3& v : vertices) {
-    lever = std::max(lever, std::sqrt((v[i] - pivot[i]) * (v[i] - pivot[i]) + (v[j] - pivot[j]) * (v[j] - pivot[j])));
+    lever = std::max(lever, std::sqrt((v[i] - pivot[i]) * (v[i] - pivot[i]) +
+                                      (v[j] - pivot[j]) * (v[j] - pivot[j])));
   }
   return lever;
 }
@@ -90,8 +91,8 @@ double largest_lever(const std::vector<point3>& vertices, const point3& pivot, s
 // How far the smaller of the two one-axis corrections that put the axes at a right angle (the
 // part of one along the other taken out) moves the texture at the vertices, the texture kept
 // where it is at centre.
-double shear_texels(const point3& s_axis, const point3& t_axis,
-                    const std::vector<point3>& vertices, const point3& centre) {
+double shear_texels(const point3& s_axis, const point3& t_axis, const std::vector<point3>& vertices,
+                    const point3& centre) {
   point3 s_unit = add_scaled({0, 0, 0}, s_axis, 1 / length(s_axis));
   point3 t_unit = add_scaled({0, 0, 0}, t_axis, 1 / length(t_axis));
   double t_along_s = dot(t_axis, s_unit);
@@ -106,41 +107,60 @@ double shear_texels(const point3& s_axis, const point3& t_axis,
   return std::min(t_correction, s_correction);
 }
 
-// What a face's original says about it: whether its axes have a standard form, and the
-// texels that the fraction of its exact rotation may account for.
-void judge_original(const map_face& face, const std::vector<point3>& vertices, int pivot,
-                    whole_number_face* judged) {
+// The original's texture axes slid along its normal onto the base plane of the row whose normal
+// lies along world axis k. Returns 0 when one of them vanishes there.
+int axes_on_base_plane(const map_face& face, int k, point3* s_axis, point3* t_axis) {
   face_plane plane = plane_of(face);
-  int k = base_row_axis(base_row(plane.normal));
-  auto normal_axis = static_cast<std::size_t>(k);
-  std::size_t i = 0;
-  std::size_t j = 0;
-  plane_axes(k, &i, &j);
   texture_projection projection = projection_of(face);
+  auto normal_axis = static_cast<std::size_t>(k);
   double along = plane.normal[normal_axis];
-  point3 s_axis =
-      add_scaled(projection.s_axis, plane.normal, -projection.s_axis[normal_axis] / along);
-  point3 t_axis =
-      add_scaled(projection.t_axis, plane.normal, -projection.t_axis[normal_axis] / along);
-  double s_size = length(s_axis);
-  double t_size = length(t_axis);
-  judged->exact_form = 0;
-  judged->rotation_share = 0;
-  if (!(s_size > 0) || !(t_size > 0) || !std::isfinite(s_size) || !std::isfinite(t_size)) {
-    return;
-  }
+  *s_axis = add_scaled(projection.s_axis, plane.normal, -projection.s_axis[normal_axis] / along);
+  *t_axis = add_scaled(projection.t_axis, plane.normal, -projection.t_axis[normal_axis] / along);
+  double s_size = length(*s_axis);
+  double t_size = length(*t_axis);
+  return s_size > 0 && t_size > 0 && std::isfinite(s_size) && std::isfinite(t_size);
+}
+
+point3 centre_of(const std::vector<point3>& vertices) {
   point3 centre = {0, 0, 0};
   for (const point3& v : vertices) {
     centre = add_scaled(centre, v, 1.0 / static_cast<double>(vertices.size()));
   }
-  judged->exact_form = shear_texels(s_axis, t_axis, vertices, centre) <= exact_form_tolerance;
+  return centre;
+}
+
+// Whether some rotation and scales give the original's texture within exact_form_tolerance in
+// the row along world axis k.
+int has_exact_form(const map_face& face, const std::vector<point3>& vertices, int k) {
+  point3 s_axis;
+  point3 t_axis;
+  return axes_on_base_plane(face, k, &s_axis, &t_axis) &&
+         shear_texels(s_axis, t_axis, vertices, centre_of(vertices)) <= exact_form_tolerance;
+}
+
+// What a face's original says about it: whether its axes have a standard form in its own row,
+// and the texels that the fraction of its exact rotation may account for.
+void judge_original(const map_face& face, const std::vector<point3>& vertices, int pivot,
+                    whole_number_face* judged) {
+  int k = base_row_axis(base_row(plane_of(face).normal));
+  judged->exact_form = has_exact_form(face, vertices, k);
+  judged->rotation_share = 0;
+  point3 s_axis;
+  point3 t_axis;
+  if (!axes_on_base_plane(face, k, &s_axis, &t_axis)) {
+    return;
+  }
+  std::size_t i = 0;
+  std::size_t j = 0;
+  plane_axes(k, &i, &j);
   // The base s axis turned by the rotation is (cos, sin) in the row's plane; a negative xscale
   // turns it half a turn more, which leaves the fraction as it is.
   double rotation = std::atan2(s_axis[j], s_axis[i]) * radians_to_degrees;
   double fraction = std::fabs(rotation - std::round(rotation)) * degrees_to_radians;
   point3 origin = {0, 0, 0};
-  double lever = largest_lever(vertices, pivot == pivot_face_centre ? centre : origin, i, j);
-  judged->rotation_share = lever * fraction * std::max(s_size, t_size);
+  point3 pivot_point = pivot == pivot_face_centre ? centre_of(vertices) : origin;
+  double lever = largest_lever(vertices, pivot_point, i, j);
+  judged->rotation_share = lever * fraction * std::max(length(s_axis), length(t_axis));
 }
 
 // Whether the converted line leaves the compiler a plane facing the original's way, and whether
@@ -148,8 +168,8 @@ void judge_original(const map_face& face, const std::vector<point3>& vertices, i
 void judge_plane(const map_face& original, const map_face& converted, whole_number_face* judged) {
   face_plane plane = plane_of(original);
   face_plane written = plane_of(converted);
-  judged->broken = converted.kind != face_standard || !written.valid ||
-                   !(dot(written.normal, plane.normal) > 0);
+  judged->broken =
+      converted.kind != face_standard || !written.valid || !(dot(written.normal, plane.normal) > 0);
   judged->moved = 0;
   for (const point3& p : converted.points) {
     if (!(std::fabs(dot(plane.normal, p) - plane.distance) <= plane_tolerance)) {
@@ -163,7 +183,7 @@ int verdict_of(const whole_number_face& face) {
   if (face.broken) {
     return unexplained;
   }
-  if (!face.exact_form) {
+  if (!face.exact_form || !face.exact_form_in_written_row) {
     return no_exact_form;
   }
   if (face.error <= whole_number_tolerance) {
@@ -193,7 +213,7 @@ void add_to_summary(const whole_number_face& face, whole_number_summary* summary
     summary->worst = face.error;
     summary->worst_line = face.original_line;
   }
-  if (face.exact_form) {
+  if (face.exact_form && face.exact_form_in_written_row) {
     ++summary->with_exact_form;
     summary->exact_within_half += static_cast<std::size_t>(face.error <= whole_number_tolerance);
     if (finite && face.error > summary->worst_exact) {
@@ -219,8 +239,8 @@ int integer_prefix(std::string_view word) {
     value = std::min(value * 10 + (word[at] - '0'), static_cast<long long>(INT_MAX) + 1);
   }
   value = negative ? -value : value;
-  return static_cast<int>(std::clamp(value, static_cast<long long>(INT_MIN),
-                                     static_cast<long long>(INT_MAX)));
+  return static_cast<int>(
+      std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
 }
 
 double decimal_prefix(std::string_view word) {
@@ -267,8 +287,8 @@ fractional_fields fractions_of(std::string_view text) {
   return fractions;
 }
 
-whole_number_comparison compare_whole_numbers(std::string_view original,
-                                              std::string_view converted, int pivot) {
+whole_number_comparison compare_whole_numbers(std::string_view original, std::string_view converted,
+                                              int pivot) {
   whole_number_comparison result;
   brush_map before = read_brush_map(original);
   brush_map after = read_brush_map(converted);
@@ -311,6 +331,11 @@ whole_number_comparison compare_whole_numbers(std::string_view original,
       }
       judge_original(face, vertices, pivot, &judged);
       judge_plane(face, read, &judged);
+      judged.exact_form_in_written_row = judged.exact_form;
+      if (judged.row_moved) {
+        judged.exact_form_in_written_row =
+            has_exact_form(face, vertices, base_row_axis(base_row(plane_of(read).normal)));
+      }
       judged.fractions = fractions_of(text);
       judged.verdict = verdict_of(judged);
       result.faces.push_back(judged);

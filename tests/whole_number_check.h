@@ -7,7 +7,9 @@
 // What a face beyond the bar may be explained by:
 // - no exact form: the original's texture axes, slid along its normal onto the base plane of its
 //   base row, are not at right angles (or one of them vanishes), so no rotation and scales give
-//   them; decided from the original alone;
+//   them; decided from the original alone. So is a face whose written points pick another base
+//   row (a tie that whole points on the same plane break the other way), when the axes have no
+//   standard form in that row;
 // - a moved plane: the whole points the compiler reads do not lie on the original's plane;
 // - the rotation's fraction: the error that turning the exact rotation to the nearest whole
 //   degree leaves at the face's farthest vertex from the pivot of the turn.
@@ -69,9 +71,10 @@ enum rotation_pivot {
 struct whole_number_face {
   std::size_t original_line;
   std::size_t converted_line;
-  double error;           // the largest |ds|, |dt| over the vertices; infinite when the stock
-                          // compiler gets no projection from the converted line
-  int exact_form;         // the original's axes have a standard form (within exact_form_tolerance)
+  double error;    // the largest |ds|, |dt| over the vertices; infinite when the stock
+                   // compiler gets no projection from the converted line
+  int exact_form;  // the original's axes have a standard form (within exact_form_tolerance)
+  int exact_form_in_written_row;  // and in the base row of the converted plane
   int moved;              // a whole point read from the converted line is off the original plane
   int broken;             // the converted line gives the compiler no plane facing the
                           // original's way (not a standard line, points on one line, or the
@@ -85,23 +88,23 @@ struct whole_number_face {
 struct whole_number_summary {
   std::size_t compared = 0;  // faces with a valid projection and vertices in the original
   std::size_t within_hundredth = 0;
-  std::size_t within_half = 0;  // within whole_number_tolerance
-  std::size_t with_exact_form = 0;
+  std::size_t within_half = 0;      // within whole_number_tolerance
+  std::size_t with_exact_form = 0;  // in the original's row and in the written one
   std::size_t exact_within_half = 0;
   std::size_t fractional_offsets = 0;
   std::size_t fractional_rotation = 0;
   std::size_t fractional_points = 0;
   std::size_t planes_moved = 0;  // faces with moved set, whatever their error
   std::size_t broken = 0;        // faces with broken set
-  std::size_t verdicts[5] = {};      // by whole_number_verdict
-  double worst = 0;  // among faces that the converted line gives a projection
+  std::size_t verdicts[5] = {};  // by whole_number_verdict
+  double worst = 0;              // among faces that the converted line gives a projection
   std::size_t worst_line = 0;
-  double worst_exact = 0;  // among faces with an exact form
+  double worst_exact = 0;  // among faces with an exact form, in both rows
   std::size_t worst_exact_line = 0;
 };
 
 struct whole_number_comparison {
-  std::string problem;  // empty when the maps have the same brushes and faces
+  std::string problem;                   // empty when the maps have the same brushes and faces
   std::vector<whole_number_face> faces;  // the compared faces, in map order
   whole_number_summary summary;
 };
@@ -111,8 +114,8 @@ struct whole_number_comparison {
 // plane clipped by the other planes of its brush). The maps must have the same brushes with the
 // same number of faces; faces of the original without a valid projection or without vertices
 // are left out.
-whole_number_comparison compare_whole_numbers(std::string_view original,
-                                              std::string_view converted, int pivot);
+whole_number_comparison compare_whole_numbers(std::string_view original, std::string_view converted,
+                                              int pivot);
 
 // The compared faces with the verdict unexplained, in map order.
 std::vector<whole_number_face> unexplained_faces(const whole_number_comparison& comparison);

@@ -58,17 +58,15 @@ void print_row(const std::string& name, const whole_number_summary& s) {
       "with an exact form |\n"
       "|---|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|\n",
       whole_number_tolerance);
-  std::printf("| %s | %s | %s | %s | %s / %s / %s of faces | %s | %s | %s | %s | %s | %s |\n",
-              name.c_str(), grouped(s.compared).c_str(),
-              share(s.within_hundredth, s.compared).c_str(),
-              share(s.within_half, s.compared).c_str(),
-              share(s.fractional_offsets, s.compared).c_str(),
-              share(s.fractional_rotation, s.compared).c_str(),
-              share(s.fractional_points, s.compared).c_str(),
-              grouped(s.verdicts[no_exact_form]).c_str(), grouped(s.verdicts[plane_moved]).c_str(),
-              grouped(s.verdicts[rotation_fraction]).c_str(),
-              grouped(s.verdicts[unexplained]).c_str(), texels(s.worst, s.worst_line).c_str(),
-              texels(s.worst_exact, s.worst_exact_line).c_str());
+  std::printf(
+      "| %s | %s | %s | %s | %s / %s / %s of faces | %s | %s | %s | %s | %s | %s |\n", name.c_str(),
+      grouped(s.compared).c_str(), share(s.within_hundredth, s.compared).c_str(),
+      share(s.within_half, s.compared).c_str(), share(s.fractional_offsets, s.compared).c_str(),
+      share(s.fractional_rotation, s.compared).c_str(),
+      share(s.fractional_points, s.compared).c_str(), grouped(s.verdicts[no_exact_form]).c_str(),
+      grouped(s.verdicts[plane_moved]).c_str(), grouped(s.verdicts[rotation_fraction]).c_str(),
+      grouped(s.verdicts[unexplained]).c_str(), texels(s.worst, s.worst_line).c_str(),
+      texels(s.worst_exact, s.worst_exact_line).c_str());
   std::printf(
       "faces with an exact standard form: %s, within %.2f texel %s; planes moved: %s; without a "
       "plane facing the original's way: %s (not among the worst)\n",
@@ -108,12 +106,13 @@ int main(int argc, char** argv) {
     }
     std::string before(line_text(original, face.original_line));
     std::string after(line_text(converted, face.converted_line));
-    std::printf("line %zu: %.6g texel (the rotation's fraction accounts for %.3g)%s%s%s\n  < %s\n"
-                "  > %s\n",
-                face.original_line, face.error, face.rotation_share,
-                face.broken ? ", no plane facing the original's way" : "",
-                face.row_moved ? ", base row moved" : "", face.moved ? ", plane moved" : "",
-                before.c_str(), after.c_str());
+    std::printf(
+        "line %zu: %.6g texel (the rotation's fraction accounts for %.3g)%s%s%s\n  < %s\n"
+        "  > %s\n",
+        face.original_line, face.error, face.rotation_share,
+        face.broken ? ", no plane facing the original's way" : "",
+        face.row_moved ? ", base row moved" : "", face.moved ? ", plane moved" : "", before.c_str(),
+        after.c_str());
   }
   return 0;
 }

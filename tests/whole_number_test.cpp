@@ -24,10 +24,20 @@ TEST(StockCompilerReading, ReadsTheIntegerPrefixOfAWord) {
     const char* word;
     int value;
   } cases[] = {
-      {"16.7", 16},         {"-0.5", 0},  {"986.6667", 986}, {"30.9", 30},
-      {"-16.9", -16},       {"+5", 5},    {"-0", 0},         {"1e3", 1},  // no exponent
-      {".5", 0},            {"name", 0},  {"-", 0},          {"0x10", 0},
-      {"99999999999", INT_MAX},           {"-99999999999", INT_MIN},
+      {"16.7", 16},
+      {"-0.5", 0},
+      {"986.6667", 986},
+      {"30.9", 30},
+      {"-16.9", -16},
+      {"+5", 5},
+      {"-0", 0},
+      {"1e3", 1},  // no exponent
+      {".5", 0},
+      {"name", 0},
+      {"-", 0},
+      {"0x10", 0},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.value, integer_prefix(c.word)) << c.word;
@@ -137,9 +147,14 @@ TEST(WholeNumberCheck, JudgesHandWrittenConversions) {
       {"plane", "near", pivot_face_centre, fits_well, 0.33335, 1, 0},
       // A wall on x + y = 64 whose written points lean it just towards the south row; on whole
       // points the tie goes to the west row. Fields for the west row keep it (its offset
-      // 64 / sqrt 2 = 45.2548 rounded to 45); the south row's fields, read in the west row, run backwards.
+      // 64 / sqrt 2 = 45.2548 rounded to 45); the south row's fields, read in the west row, run
+      // backwards.
       {"diagonal", "whole", pivot_face_centre, fits_well, 0.2548, 0, 1},
       {"diagonal", "old_row", pivot_face_centre, unexplained, -1, 0, 1},
+      // A corner cut on 2x + y + 2z = 128 whose point 63.9999 leans it to the west row, where
+      // its texture (s = y, t = -z) is exact; on whole points the tie goes to the floor row,
+      // where those axes are sheared: s = x, t = -y is 128 texels off at (0 128 0).
+      {"corner", "whole", pivot_face_centre, no_exact_form, 128, 0, 1},
   };
   const std::string folder = WHOLE_NUMBER_DIR;
   for (const auto& c : cases) {
@@ -151,7 +166,7 @@ TEST(WholeNumberCheck, JudgesHandWrittenConversions) {
     ASSERT_FALSE(converted.empty());
     whole_number_comparison comparison = compare_whole_numbers(original, converted, c.pivot);
     ASSERT_EQ("", comparison.problem);
-    ASSERT_GE(comparison.faces.size(), 5u);
+    ASSERT_GE(comparison.faces.size(), 4u);  // every face has vertices
     const whole_number_face& face = comparison.faces[0];
     EXPECT_EQ(5u, face.original_line);
     EXPECT_STREQ(verdict_name(c.verdict), verdict_name(face.verdict)) << face.error << " texel";
@@ -240,10 +255,10 @@ std::string converted_by_tool(const std::vector<std::string>& options, const std
   return read_file(output);
 }
 
-#define PATH_OR_SKIP(path)                               \
-  std::string path = map_path(GetParam());               \
-  if (!fs::exists(path)) {                               \
-    GTEST_SKIP() << path << " is not on this machine";   \
+#define PATH_OR_SKIP(path)                             \
+  std::string path = map_path(GetParam());             \
+  if (!fs::exists(path)) {                             \
+    GTEST_SKIP() << path << " is not on this machine"; \
   }
 
 // The four maps whose figures with --keep-alignment, read as the compiler reads them, were
@@ -266,8 +281,8 @@ TEST_P(DecimalConversionTest, FlagsTheFacesWhoseFractionsTheCompilerCuts) {
   TempDir dir;
   std::string original = read_file(path);
   std::string converted = converted_by_tool({"--keep-alignment"}, path, dir, "out.map");
-  whole_number_comparison comparison = compare_whole_numbers(original, converted,
-                                                             pivot_face_centre);
+  whole_number_comparison comparison =
+      compare_whole_numbers(original, converted, pivot_face_centre);
   ASSERT_EQ("", comparison.problem);
   const whole_number_summary& summary = comparison.summary;
   std::printf("%s with --keep-alignment: %s\n", path.c_str(), figures(summary).c_str());
@@ -292,8 +307,7 @@ TEST_P(DecimalConversionTest, FlagsTheFacesWhoseFractionsTheCompilerCuts) {
   EXPECT_GT(offsets_only, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, DecimalConversionTest, testing::ValuesIn(decimal_maps),
-                         test_name);
+INSTANTIATE_TEST_SUITE_P(Maps, DecimalConversionTest, testing::ValuesIn(decimal_maps), test_name);
 
 // The real Valve 220 maps, every face line in that layout.
 const real_map valve_maps[] = {
@@ -323,8 +337,7 @@ void expect_whole_fields(const whole_number_comparison& comparison, const std::s
       lines += "  " + std::string(line_text(converted, face.converted_line)) + "\n";
     }
   }
-  EXPECT_EQ(0u, fractional) << "face lines with fractional points, offsets or rotation:\n"
-                            << lines;
+  EXPECT_EQ(0u, fractional) << "face lines with fractional points, offsets or rotation:\n" << lines;
 }
 
 // The rule: every face that has an exact standard form lands within 0.51 texel as the stock
