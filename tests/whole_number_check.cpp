@@ -179,6 +179,25 @@ void judge_plane(const map_face& original, const map_face& converted, whole_numb
   judged->row_moved = written.valid && base_row(written.normal) != base_row(plane.normal);
 }
 
+// The lines of a map, without their line ends: line n (from 1) is lines[n - 1].
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
 int verdict_of(const whole_number_face& face) {
   if (face.broken) {
     return unexplained;
@@ -292,6 +311,7 @@ whole_number_comparison compare_whole_numbers(std::string_view original, std::st
   whole_number_comparison result;
   brush_map before = read_brush_map(original);
   brush_map after = read_brush_map(converted);
+  std::vector<std::string_view> converted_lines = lines_of(converted);
   if (before.brushes.size() != after.brushes.size()) {
     result.problem = "the maps have " + std::to_string(before.brushes.size()) + " and " +
                      std::to_string(after.brushes.size()) + " brushes";
@@ -315,7 +335,7 @@ whole_number_comparison compare_whole_numbers(std::string_view original, std::st
       if (vertices.empty()) {
         continue;
       }
-      std::string_view text = line_text(converted, other.faces[f].line);
+      std::string_view text = converted_lines[other.faces[f].line - 1];
       map_face read = read_face_as_stock_compiler(text);
       whole_number_face judged{};
       judged.original_line = face.line;

@@ -166,7 +166,7 @@ TEST(WholeNumberCheck, JudgesHandWrittenConversions) {
     ASSERT_FALSE(converted.empty());
     whole_number_comparison comparison = compare_whole_numbers(original, converted, c.pivot);
     ASSERT_EQ("", comparison.problem);
-    ASSERT_GE(comparison.faces.size(), 4u);  // every face has vertices
+    ASSERT_GE(comparison.faces.size(), 4u);  // the corner cut has four
     const whole_number_face& face = comparison.faces[0];
     EXPECT_EQ(5u, face.original_line);
     EXPECT_STREQ(verdict_name(c.verdict), verdict_name(face.verdict)) << face.error << " texel";
