@@ -228,6 +228,30 @@ whole_fields choose_fields(const face_numbers& fit, const compiled_projection& t
   return lower;
 }
 
+// The fields as the plain conversion carries them, the rotation and offsets rounded to the nearest
+// whole number, and the error they leave at the vertices.
+whole_fields rounded_fields(const face_numbers& fit, const compiled_projection& target,
+                            const standard_texture& texture, const double (*vertices)[3],
+                            std::size_t count) {
+  whole_fields fields{std::nearbyint(static_cast<double>(texture.xoff)),
+                      std::nearbyint(static_cast<double>(texture.yoff)),
+                      std::nearbyint(static_cast<double>(texture.rotation)),
+                      texture.xscale,
+                      texture.yscale,
+                      std::numeric_limits<double>::infinity()};
+  face_numbers line = fit;
+  line.value[xoff_place] = fields.xoff;
+  line.value[yoff_place] = fields.yoff;
+  line.value[rotation_place] = fields.rotation;
+  line.value[xscale_place] = text_value(texture.xscale);
+  line.value[yscale_place] = text_value(texture.yscale);
+  compiled_projection written;
+  if (standard_projection(line, &written)) {
+    fields.error = texture_error(target, written, vertices, count);
+  }
+  return fields;
+}
+
 // Writes "( x y z ) ( x y z ) ( x y z ) name xoff yoff rotation xscale yscale rest".
 std::size_t write_whole_line(const double* points, const read_face& face,
                              const whole_fields& fields, char* out) {
@@ -257,10 +281,11 @@ int fields_in_range(const double* points, const whole_fields& fields) {
 }
 
 // The conversion without whole numbers, for a face whose numbers leave their range.
-std::size_t write_as_without(std::string_view face_text, whole_conversion conversion, char* out) {
+std::size_t write_as_without(std::string_view face_text, whole_conversion conversion, char* out,
+                             whole_outcome* outcome) {
+  *outcome = {whole_not_whole, 0, 0.0, alignment_exact};
   if (conversion == whole_valve_to_standard_aligned) {
-    alignment_result result = alignment_unread;
-    return valve_face_to_standard_aligned(face_text, out, &result);
+    return valve_face_to_standard_aligned(face_text, out, &outcome->alignment);
   }
   if (conversion == whole_valve_to_standard) {
     return valve_face_to_standard(face_text, out);
@@ -273,11 +298,12 @@ std::size_t write_as_without(std::string_view face_text, whole_conversion conver
 std::size_t write_whole_face(std::string_view face_text, whole_conversion conversion,
                              const brush_planes* brush, std::size_t index, char* out,
                              whole_outcome* outcome) {
-  *outcome = {whole_copied, 0, 0.0};
+  *outcome = {whole_copied, 0, 0.0, alignment_exact};
   if (conversion == whole_untouched) {
     return copy_unparsed_face(face_text, out);
   }
-  int is_valve = conversion != whole_standard_to_standard;
+  int is_valve =
+      conversion == whole_valve_to_standard || conversion == whole_valve_to_standard_aligned;
   read_face face;
   if (!read_whole_face(face_text, is_valve, &face)) {
     outcome->result = whole_unread;
@@ -289,8 +315,7 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
   }
   for (std::size_t c = 0; c < 9; ++c) {
     if (!within_whole_range(numbers.value[c])) {
-      outcome->result = whole_not_whole;
-      return write_as_without(face_text, conversion, out);
+      return write_as_without(face_text, conversion, out, outcome);
     }
   }
   // The face's vertices: its polygon, or its three points.
@@ -317,20 +342,25 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
   compiled_projection target;
   standard_texture texture;
   whole_fields fields{};
-  int aligned = conversion == whole_valve_to_standard_aligned;
+  int valve_axes = conversion == whole_valve_to_standard_aligned;
+  int aligned = valve_axes || conversion == whole_standard_to_standard_aligned;
   int fitted = 0;
-  if (target_projection(numbers, aligned, &target)) {
-    face_numbers fit = fit_numbers(numbers, target, aligned, written);
-    if (fit_standard_texture(fit, face.own, &texture) != alignment_invalid) {
-      fields = choose_fields(fit, target, texture, centre, vertices, count);
+  if (target_projection(numbers, valve_axes, &target)) {
+    face_numbers fit = fit_numbers(numbers, target, valve_axes, written);
+    alignment_result fit_result = fit_standard_texture(fit, face.own, &texture);
+    if (fit_result != alignment_invalid) {
+      fields = aligned ? choose_fields(fit, target, texture, centre, vertices, count)
+                       : rounded_fields(fit, target, texture, vertices, count);
       outcome->result = fields.error <= half_texel ? whole_within : whole_off;
       outcome->error = fields.error;
+      outcome->alignment = valve_axes ? fit_result : alignment_exact;
       fitted = 1;
     }
   }
   if (!fitted) {
     // No projection to keep: the line's own fields, rounded.
     outcome->result = whole_no_projection;
+    outcome->alignment = valve_axes ? alignment_invalid : alignment_exact;
     fields = {std::nearbyint(static_cast<double>(face.own.xoff)),
               std::nearbyint(static_cast<double>(face.own.yoff)),
               std::nearbyint(static_cast<double>(face.own.rotation)),
@@ -339,8 +369,7 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
               0.0};
   }
   if (!fields_in_range(written, fields)) {
-    *outcome = {whole_not_whole, 0, 0.0};
-    return write_as_without(face_text, conversion, out);
+    return write_as_without(face_text, conversion, out, outcome);
   }
   return write_whole_line(written, face, fields, out);
 }

@@ -73,10 +73,11 @@ int choose_whole_points(const double* points, const brush_plane& plane, const do
 
 // What write_whole_face is asked to do with a face line.
 enum whole_conversion {
-  whole_untouched,                  // copy it: another conversion writes it
-  whole_valve_to_standard,          // a Valve 220 line, from the fields it carries
-  whole_valve_to_standard_aligned,  // a Valve 220 line, from the fields that keep its alignment
-  whole_standard_to_standard,       // a standard line whose numbers carry fractions
+  whole_untouched,                     // copy it: another conversion writes it
+  whole_valve_to_standard,             // a Valve 220 line, from the fields it carries
+  whole_valve_to_standard_aligned,     // a Valve 220 line, from the fields that keep its alignment
+  whole_standard_to_standard,          // a standard line, from its own fields
+  whole_standard_to_standard_aligned,  // a standard line, its texture kept over the face
 };
 
 // What write_whole_face did.
@@ -96,6 +97,9 @@ struct whole_outcome {
   int plane_moved;  // the written points give a plane more than 0.01 unit off the face
   double error;     // whole_within and whole_off: the largest distance in texels, at the face's
                     // vertices, between the texture the original means and the written line's
+  // whole_valve_to_standard_aligned: how the line's Valve 220 texture found its standard fields
+  // (alignment_fitted: sheared; alignment_invalid: no valid projection), else alignment_exact.
+  alignment_result alignment;
 };
 
 // Writes face line index of the brush as conversion asks, into out (output_buffer_size bytes),
@@ -105,8 +109,11 @@ struct whole_outcome {
 // - Points: choose_whole_points, for the face's polygon, or its three points when brush is null or
 //   the polygon has no area.
 // - Rotation, scales, offsets: the exact fields of that texture for the written points' base row
-//   (fit_standard_texture); of the whole rotations either side of the exact one, the one with the
-//   smaller error on the face; the offsets exact at the centre of the face, rounded.
+//   (fit_standard_texture). Then, for the conversions that keep the alignment, of the whole
+//   rotations either side of the exact one the one with the smaller error on the face, and the
+//   offsets exact at the centre of the face, rounded; for the others, the rotation and the
+//   offsets rounded to the nearest whole number as they stand (a line whose points keep its base
+//   row keeps its own fields, rounded).
 // *outcome says which happened.
 std::size_t write_whole_face(std::string_view face_text, whole_conversion conversion,
                              const brush_planes* brush, std::size_t index, char* out,

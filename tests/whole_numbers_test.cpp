@@ -29,7 +29,7 @@ whole_line convert_face(const brush_lines& brush, std::size_t index, whole_conve
   brush_planes planes;
   read_brush_planes(texts.data(), texts.size(), &planes);
   char out[output_buffer_size];
-  whole_outcome outcome{whole_unread, -1, -1.0};
+  whole_outcome outcome{whole_unread, -1, -1.0, alignment_unread};
   std::size_t length = write_whole_face(texts[index], conversion, &planes, index, out, &outcome);
   EXPECT_EQ('\0', out[length]);
   return {std::string(out, length), outcome};
@@ -177,16 +177,47 @@ TEST(WholeNumbers, KeepTexturesNearestWithWholeFields) {
   }
 }
 
-// The plain conversion's fields are the Valve 220 line's own offsets, rotation and scales as a
-// standard line, whatever its axes; whole ones by the same rule. On this 64 unit face 30 degrees
-// leaves less error than the nearer 31 (0.638 texel against 0.684, computed apart), and its
-// offsets at the centre (32 32 64) are 16.82 and -0.04.
-TEST(WholeNumbers, ChoosesTheRotationByItsErrorNotItsNearness) {
+// A standard line with a fractional rotation and offsets, on a 64 unit top. Keeping the alignment,
+// 30 degrees leaves less error than the nearer 31 (0.638 texel against 0.684, computed apart),
+// with the offsets at the centre (32 32 64), 16.82 and -0.04, rounded. Without it, the fields
+// are rounded as they stand: 16.7 to 17, -0.5 to the even 0, 30.6 to 31. A Valve 220 line takes
+// the fields it carries the same way, whatever its axes.
+TEST(WholeNumbers, ChoosesTheRotationByItsErrorOnlyWhenKeepingTheAlignment) {
+  const std::string top = "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 16.7 -0.5 30.6 1 1";
   brush_lines brush = valve_box(64, 64, 64, "top [ 0 1 0 16.7 ] [ 0 0 -1 -0.5 ] 30.6 1 1");
-  whole_line got = convert_face(brush, brush.size() - 1, whole_valve_to_standard);
-  EXPECT_EQ("( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 30 1 1 ", got.line);
-  EXPECT_EQ(whole_off, got.outcome.result);
-  EXPECT_NEAR(0.6381361, got.outcome.error, 1e-6);
+  brush_lines standard = brush;
+  standard.back() = top;
+  const struct {
+    const brush_lines* brush;
+    whole_conversion conversion;
+    const char* line;
+    double error;  // negative: measured against the line's own fields, not its axes
+  } cases[] = {
+      {&standard, whole_standard_to_standard_aligned,
+       "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 30 1 1 ", 0.6381361},
+      {&standard, whole_standard_to_standard, "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 31 1 1 ",
+       -1.0},
+      {&brush, whole_valve_to_standard, "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 31 1 1 ",
+       -1.0},
+  };
+  double plain_error = 0.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const brush_lines& faces = *c.brush;
+    whole_line got = convert_face(faces, faces.size() - 1, c.conversion);
+    EXPECT_EQ(c.line, got.line);
+    EXPECT_EQ(whole_off, got.outcome.result);
+    if (c.error >= 0) {
+      EXPECT_NEAR(c.error, got.outcome.error, 1e-6);
+    } else {
+      // Both plain cases keep the same standard fields: the error of the standard one, measured.
+      if (plain_error == 0.0) {
+        plain_error = measured_error(standard, standard.size() - 1, got.line);
+        EXPECT_GT(plain_error, 0.6381361);
+      }
+      EXPECT_NEAR(plain_error, got.outcome.error, 1e-6);
+    }
+  }
 }
 
 // What happens to a face that has nothing to keep, or that the whole numbers cannot hold.
@@ -199,36 +230,48 @@ TEST(WholeNumbers, CopiesOrFallsBackWhereNoWholeLineKeepsTheTexture) {
   const struct {
     const char* face;
     whole_conversion conversion;
-    std::string line;
+    std::string line;  // empty: not pinned
     whole_result result;
+    alignment_result alignment;  // what the aligned conversion says of the Valve 220 texture
   } cases[] = {
       {"( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 0.5 ] [ 0 -1 0 0 ] 0 1 1", whole_untouched,
-       "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 0.5 ] [ 0 -1 0 0 ] 0 1 1", whole_copied},
+       "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 0.5 ] [ 0 -1 0 0 ] 0 1 1", whole_copied,
+       alignment_exact},
       // Whole already as atoi reads it ("64.0", "+8"), spacing and all: copied.
       {"( 0 0 64.0 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_standard_to_standard,
-       "( 0 0 64.0 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_copied},
+       "( 0 0 64.0 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_copied,
+       alignment_exact},
       // A fraction in one field: the line is written anew.
       {"( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2.5 90 0.5 0.5", whole_standard_to_standard,
-       "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2 90 0.5 0.5 ", whole_within},
+       "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2 90 0.5 0.5 ", whole_within, alignment_exact},
+      {"( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2.5 90 0.5 0.5", whole_standard_to_standard_aligned,
+       "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2 90 0.5 0.5 ", whole_within, alignment_exact},
       {"( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 0 1e1 0.5 0.5", whole_standard_to_standard,
-       "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 0 10 0.5 0.5 ", whole_within},
+       "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 0 10 0.5 0.5 ", whole_within, alignment_exact},
       // Zero axes have no projection: the own fields rounded.
       {"( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top [ 0 0 0 3.7 ] [ 0 0 0 -1.2 ] 30.6 1 1",
        whole_valve_to_standard_aligned, "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 4 -1 31 1 1 ",
-       whole_no_projection},
-      {aligned_huge, whole_valve_to_standard_aligned, as_without, whole_not_whole},
+       whole_no_projection, alignment_invalid},
+      {aligned_huge, whole_valve_to_standard_aligned, as_without, whole_not_whole, aligned_result},
       {"( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2.5 90 0.5 0.5", whole_valve_to_standard_aligned,
-       "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2.5 90 0.5 0.5", whole_unread},
+       "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2.5 90 0.5 0.5", whole_unread, alignment_exact},
       {"( 0 0 0 0 0 ) ( 64 0 0 0 1 )", whole_standard_to_standard, "( 0 0 0 0 0 ) ( 64 0 0 0 1 )",
-       whole_unread},
+       whole_unread, alignment_exact},
+      // Sheared axes: the nearest fields (their line not pinned here), and the aligned
+      // conversion's verdict.
+      {"( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1",
+       whole_valve_to_standard_aligned, "", whole_off, alignment_fitted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.face);
     char out[output_buffer_size];
-    whole_outcome outcome{whole_off, -1, -1.0};
+    whole_outcome outcome{whole_off, -1, -1.0, alignment_unread};
     std::size_t length = write_whole_face(c.face, c.conversion, nullptr, 0, out, &outcome);
-    EXPECT_EQ(c.line, std::string(out, length));
+    if (!c.line.empty()) {
+      EXPECT_EQ(c.line, std::string(out, length));
+    }
     EXPECT_EQ(c.result, outcome.result);
+    EXPECT_EQ(c.alignment, outcome.alignment);
   }
 }
 
