@@ -293,6 +293,22 @@ std::size_t write_as_without(std::string_view face_text, whole_conversion conver
   return copy_unparsed_face(face_text, out);
 }
 
+// A Valve 220 line without keeping its alignment: the plain conversion's standard line, made
+// whole as a standard line is. Its scales and the texture kept are that line's, as a compiler
+// that reads decimals takes them from it.
+std::size_t write_plain_whole_face(std::string_view face_text, const brush_planes* brush,
+                                   std::size_t index, char* out, whole_outcome* outcome) {
+  valve_face valve;
+  if (!read_valve_face(face_text, &valve)) {
+    outcome->result = whole_unread;
+    return copy_unparsed_face(face_text, out);
+  }
+  char plain[output_buffer_size];
+  std::size_t length = valve_face_to_standard(face_text, plain);
+  return write_whole_face(std::string_view(plain, length), whole_standard_to_standard, brush, index,
+                          out, outcome);
+}
+
 }  // namespace
 
 std::size_t write_whole_face(std::string_view face_text, whole_conversion conversion,
@@ -301,6 +317,9 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
   *outcome = {whole_copied, 0, 0.0, alignment_exact};
   if (conversion == whole_untouched) {
     return copy_unparsed_face(face_text, out);
+  }
+  if (conversion == whole_valve_to_standard) {
+    return write_plain_whole_face(face_text, brush, index, out, outcome);
   }
   int is_valve =
       conversion == whole_valve_to_standard || conversion == whole_valve_to_standard_aligned;

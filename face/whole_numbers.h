@@ -113,7 +113,8 @@ struct whole_outcome {
 //   rotations either side of the exact one the one with the smaller error on the face, and the
 //   offsets exact at the centre of the face, rounded; for the others, the rotation and the
 //   offsets rounded to the nearest whole number as they stand (a line whose points keep its base
-//   row keeps its own fields, rounded).
+//   row keeps its own fields, rounded). whole_valve_to_standard makes the plain conversion's line
+//   (valve_face_to_standard) whole so: the scales and the texture kept are that line's.
 // *outcome says which happened.
 std::size_t write_whole_face(std::string_view face_text, whole_conversion conversion,
                              const brush_planes* brush, std::size_t index, char* out,

@@ -21,6 +21,7 @@ namespace {
 const char banner[] = "VOLKE convert Kingpin map to Kingpin valve map file.\nOr backwards\n";
 const char option_lines[] =
     "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
+    "  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
 

@@ -241,6 +241,14 @@ TEST(WholeNumbers, CopiesOrFallsBackWhereNoWholeLineKeepsTheTexture) {
       {"( 0 0 64.0 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_standard_to_standard,
        "( 0 0 64.0 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_copied,
        alignment_exact},
+      // Without keeping the alignment a Valve 220 line becomes the plain conversion's line, which
+      // is copied when it is whole already, its three-decimal scale and all.
+      {"( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 8 ] [ 0 -1 0 0 ] 90 0.333333 1",
+       whole_valve_to_standard, "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top 8 0 90 0.333 1 ",
+       whole_copied, alignment_exact},
+      {"( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 8.5 ] [ 0 -1 0 0 ] 90 0.333333 1",
+       whole_valve_to_standard, "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top 8 0 90 0.333 1 ",
+       whole_within, alignment_exact},
       // A fraction in one field: the line is written anew.
       {"( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2.5 90 0.5 0.5", whole_standard_to_standard,
        "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) top 8 2 90 0.5 0.5 ", whole_within, alignment_exact},

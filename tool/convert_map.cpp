@@ -19,7 +19,7 @@ struct map_files {
 };
 
 pass_result failed_step(pass_status status, failure_reason reason) {
-  return pass_result{status, reason, {}, {}};
+  return pass_result{status, reason, {}, {}, {}};
 }
 
 // Opens the input, reads its head and opens the output, stopping at the first failure. Neither
@@ -123,6 +123,54 @@ void report_alignment(const alignment_report& faces) {
   (void)std::fputs("\n", stderr);
 }
 
+// The faces that whole numbers could not keep within half a texel and the planes they moved, as
+// one line on stderr, when there are any: "map220: with whole numbers, 2 faces could not keep
+// their texture within half a texel (at most 3.7 texels off; lines 9, 15), 1 plane had to move to
+// stand on whole points (line 20)".
+void report_whole_numbers(const whole_number_report& faces) {
+  if (faces.off == 0 && faces.moved == 0) {
+    return;
+  }
+  // Two counts and ten line numbers of at most 20 digits each, the error and the words.
+  constexpr std::size_t report_size = 512;
+  char text[report_size];
+  std::size_t used = 0;
+  auto append = [&](int length) {
+    used += length > 0 ? static_cast<std::size_t>(length) : 0;
+    used = used < sizeof text ? used : sizeof text - 1;
+  };
+  auto append_lines = [&](const unsigned long long* lines, std::size_t line_count,
+                          unsigned long long count) {
+    for (std::size_t i = 0; i < line_count; ++i) {
+      append(std::snprintf(text + used, sizeof text - used, "%s%s %llu",
+                           i == 0 ? (count == 1 ? "line" : "lines") : ",", "", lines[i]));
+    }
+    if (count > line_count) {
+      append(std::snprintf(text + used, sizeof text - used, ", ..."));
+    }
+  };
+  append(std::snprintf(text, sizeof text,
+                       "map220: with whole numbers, %llu face%s could not keep %s texture within "
+                       "half a texel",
+                       faces.off, faces.off == 1 ? "" : "s", faces.off == 1 ? "its" : "their"));
+  if (faces.off > 0) {
+    append(std::snprintf(text + used, sizeof text - used, " (at most %.1f texels off; ",
+                         faces.largest_error));
+    append_lines(faces.off_lines, faces.off_line_count, faces.off);
+    append(std::snprintf(text + used, sizeof text - used, ")"));
+  }
+  append(std::snprintf(text + used, sizeof text - used,
+                       ", %llu plane%s had to move to stand on whole points", faces.moved,
+                       faces.moved == 1 ? "" : "s"));
+  if (faces.moved > 0) {
+    append(std::snprintf(text + used, sizeof text - used, " ("));
+    append_lines(faces.moved_lines, faces.moved_line_count, faces.moved);
+    append(std::snprintf(text + used, sizeof text - used, ")"));
+  }
+  (void)std::fputs(text, stderr);
+  (void)std::fputs("\n", stderr);
+}
+
 // How the conversion ended, on stderr: the faces that could not keep their alignment after a
 // completed one, else what failed and, but for a lack of memory, the path and the reason. A
 // failed write to stderr is not reported: there is nowhere left to report it.
@@ -130,6 +178,7 @@ void report_outcome(const pass_result& result, const char* input_path, const cha
   switch (result.status) {
     case pass_completed:
       report_alignment(result.alignment);
+      report_whole_numbers(result.whole);
       break;
     case pass_input_not_opened:
       (void)std::fputs("Error opening files!\n", stderr);

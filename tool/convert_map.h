@@ -26,6 +26,7 @@ enum pass_status {
 // What the command line asks of a conversion beyond its two paths.
 struct convert_options {
   int keep_alignment;  // faces keep their textures where they were (alignment_result)
+  int whole_numbers;   // standard lines written in whole numbers (whole_result)
 };
 
 // The face lines of a conversion that fit a line piece, by what became of them.
@@ -44,12 +45,26 @@ struct alignment_report {
   std::size_t line_count;
 };
 
+// The standard lines of a conversion with whole_numbers whose texture, as a compiler that reads
+// their points, offsets and rotation as whole numbers lays it, is more than half a texel off the
+// original's somewhere on the face (whole_off), and those whose points had to leave the plane.
+struct whole_number_report {
+  unsigned long long off;
+  double largest_error;                               // in texels, of the faces off
+  unsigned long long off_lines[reported_line_count];  // the line numbers of the first few
+  std::size_t off_line_count;
+  unsigned long long moved;
+  unsigned long long moved_lines[reported_line_count];
+  std::size_t moved_line_count;
+};
+
 // What a conversion returns: how it ended and what it counted up to there.
 struct pass_result {
   pass_status status;
   failure_reason reason;  // the system's reason of a failed open, read, write, close or replace
   face_counts faces;
   alignment_report alignment;
+  whole_number_report whole;
 };
 
 // Converts the map at input_path into a new file at output_path, which appears whole or not at
@@ -59,6 +74,8 @@ struct pass_result {
 // memory failure, then, but for memory, a line that names the path and the system's reason. The
 // output is not touched when the input cannot be opened or read, or when both paths name one file.
 // After a conversion with keep_alignment in which faces could not keep their texture exactly, one
-// line on stderr says how many and where; the conversion still counts as complete.
+// line on stderr says how many and where, and after one with whole_numbers in which faces are off
+// by more than half a texel or planes moved, one line more; the conversion still counts as
+// complete.
 pass_result convert_map_file(const char* input_path, const char* output_path,
                              const convert_options& options = {});

@@ -14,6 +14,7 @@ namespace {
 // The texts that list the options, one line each, under the usage line.
 const char option_lines[] =
     "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
+    "  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
 
@@ -29,7 +30,7 @@ struct command_line {
 };
 
 command_line read_command_line(int argc, char** argv) {
-  command_line line{{nullptr, nullptr}, 0, {0}, 0, 0, nullptr};
+  command_line line{{nullptr, nullptr}, 0, {0, 0}, 0, 0, nullptr};
   int options_end = 0;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -38,6 +39,8 @@ command_line read_command_line(int argc, char** argv) {
         options_end = 1;
       } else if (std::strcmp(argument, "--keep-alignment") == 0) {
         line.options.keep_alignment = 1;
+      } else if (std::strcmp(argument, "--whole-numbers") == 0) {
+        line.options.whole_numbers = 1;
       } else if (std::strcmp(argument, "--help") == 0) {
         line.asks_for_help = 1;
       } else if (std::strcmp(argument, "--version") == 0) {

@@ -16,12 +16,12 @@ int is_white(char c) {
 // A result without counts: the reader's failure, or pass_completed.
 pass_result input_result(const line_reader& reader) {
   if (reader.out_of_memory) {
-    return pass_result{pass_out_of_memory, 0, {}, {}};
+    return pass_result{pass_out_of_memory, 0, {}, {}, {}};
   }
   if (reader.failed) {
-    return pass_result{pass_read_failed, reader.error_number, {}, {}};
+    return pass_result{pass_read_failed, reader.error_number, {}, {}, {}};
   }
-  return pass_result{pass_completed, 0, {}, {}};
+  return pass_result{pass_completed, 0, {}, {}, {}};
 }
 
 }  // namespace
@@ -33,6 +33,15 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
   map_line line;
   while ((run != while_room || writer->capacity - writer->used >= line_room) &&
          next_line(reader, &line)) {
+    if (state->held != nullptr) {
+      brush_step step = take_brush_line(reader, line, state, writer, run);
+      if (step == run_left) {
+        return;
+      }
+      if (step == line_taken) {
+        continue;
+      }
+    }
     if (!line.fits) {
       if (run == while_room && writer->capacity - writer->used < reader->end - reader->begin) {
         return;  // a long line, left where it starts: perhaps too long for the room
@@ -54,6 +63,9 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
     if (run == until_markers_settle && state->markers.worldspawn_seen) {
       return;
     }
+  }
+  if (state->held != nullptr) {
+    (void)end_brush_run(reader, state, writer, run);  // left, when it is, with the rest
   }
 }
 
@@ -114,6 +126,7 @@ void add_run_counts(pass_state* total, const pass_state& part) {
   total->faces.from_valve += part.faces.from_valve;
   total->faces.from_standard += part.faces.from_standard;
   total->faces.unread += part.faces.unread;
+  add_whole_counts(total, part);
   total->alignment.fitted += part.alignment.fitted;
   total->alignment.invalid += part.alignment.invalid;
   for (std::size_t i = 0; i < part.alignment.line_count; ++i) {
@@ -139,7 +152,7 @@ std::string_view find_face_text(const map_line& line) {
 
 pass_result begin_map_input(map_input* input, std::FILE* file) {
   if (!open_line_reader(&input->reader, file)) {
-    return pass_result{pass_out_of_memory, 0, {}, {}};
+    return pass_result{pass_out_of_memory, 0, {}, {}, {}};
   }
   input->input_is_valve = detect_valve_format(&input->reader);
   return input_result(input->reader);
@@ -161,7 +174,13 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   line_writer writer;
   open_line_writer(&writer, output, output_data, sizeof output_data);
   line_reader* reader = &input->reader;
-  pass_state state{{input->input_is_valve, 0, 0}, options, 0, {}, {}};
+  brush_run held;  // the pass's own runs, with whole numbers
+  held.count = 0;
+  pass_state state{{input->input_is_valve, 0, 0},           options, 0, {}, {}, {},
+                   options.whole_numbers ? &held : nullptr, 0};
+  if (options.whole_numbers && threads.batch_size < brush_run_block_size) {
+    threads.batch_size = brush_run_block_size;
+  }
   batch_pass batches;
   if (open_batch_pass(&batches, threads.workers, threads.batch_size)) {
     // Up to the first worldspawn line here; from there the markers stay as they are, and the
@@ -174,10 +193,11 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   int written = flush_line_writer(&writer);
   pass_result result = input_result(*reader);
   if (result.status == pass_completed && !written) {
-    result = pass_result{pass_write_failed, writer.error_number, {}, {}};
+    result = pass_result{pass_write_failed, writer.error_number, {}, {}, {}};
   }
   result.faces = state.faces;
   result.alignment = state.alignment;
+  result.whole = state.whole;
   return result;
 }
 
