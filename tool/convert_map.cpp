@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console.h"
 #include "face_line.h"
 #include "file_system.h"
 #include "line_batches.h"
+#include "output_file.h"
+#include "threads.h"
 
 namespace {
 
