@@ -324,7 +324,8 @@ TEST(OutputFile, KeepsThePermissionBits) {
   }
   fs::path input = fs::path(EXAMPLE_DIR) / "room_standard.map";
   std::string converted = conversion_of(input);
-  for (mode_t mode : {0600, 0640, 0755, 0444 | 0200}) {
+  const mode_t modes[] = {0600, 0640, 0755, 0444 | 0200};
+  for (mode_t mode : modes) {
     SCOPED_TRACE(mode);
     TempDir dir;
     fs::path output = dir.path() / "out.map";
