@@ -162,7 +162,10 @@ window.map220 = { version: map220.version, convert: map220.convert };
     }
   }
 
-  input.addEventListener("change", () => convert_files(input.files));
+  input.addEventListener("change", () => {
+    convert_files(input.files);
+    input.value = "";  // so that choosing the same maps again converts them again
+  });
   again.addEventListener("click", () => convert_files(chosen));
   drop_zone.addEventListener("dragover", (event) => {
     event.preventDefault();
