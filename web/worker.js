@@ -45,13 +45,56 @@ function watch_reads(module, path, size, id) {
   });
 }
 
-// The output's bytes, without a copy where the file system keeps them in one array.
+// The files made in folder keep what is written to them in chunks of chunk_size bytes, which go
+// to the page as they are: no file that grows by copying itself, and no copy at the end. The
+// tool writes its output from start to end, which is all such a file takes.
+const chunk_size = 8 * 1024 * 1024;
+function write_in_chunks(module, folder) {
+  const FS = module.FS;
+  const directory = FS.lookupPath(folder).node;
+  const plain = directory.node_ops;
+  directory.node_ops = Object.assign({}, plain, {
+    mknod(parent, name, mode, device) {
+      const node = plain.mknod(parent, name, mode, device);
+      if (FS.isFile(mode)) {
+        node.chunks = [];
+        node.usedBytes = 0;
+        node.stream_ops = Object.assign({}, node.stream_ops, {
+          write(stream, buffer, offset, length, position) {
+            const file = stream.node;
+            if (position !== file.usedBytes) {
+              throw new FS.ErrnoError(29);  // EIO: only appending is kept
+            }
+            let done = 0;
+            while (done < length) {
+              const used = file.usedBytes % chunk_size;
+              if (used === 0) {
+                file.chunks.push(new Uint8Array(chunk_size));
+              }
+              const count = Math.min(length - done, chunk_size - used);
+              file.chunks[file.chunks.length - 1].set(
+                buffer.subarray(offset + done, offset + done + count), used);
+              file.usedBytes += count;
+              done += count;
+            }
+            return length;
+          },
+        });
+      }
+      return node;
+    },
+  });
+}
+
+// The output's chunks, the last one cut to its bytes.
 function take_output(module, path) {
   const node = module.FS.lookupPath(path).node;
-  if (node.contents instanceof Uint8Array) {
-    return node.contents.subarray(0, node.usedBytes);
+  const chunks = node.chunks || [];
+  const rest = node.usedBytes % chunk_size;
+  if (rest !== 0) {
+    chunks[chunks.length - 1] = chunks[chunks.length - 1].slice(0, rest);
   }
-  return node.contents ? module.FS.readFile(path) : new Uint8Array(0);
+  return chunks;
 }
 
 function remove_file(module, path) {
@@ -67,6 +110,7 @@ function convert(module, { id, name, bytes, choices }) {
   if (!FS.analyzePath("/maps").exists) {
     FS.mkdir("/maps");
     FS.mkdir("/maps/converted");
+    write_in_chunks(module, "/maps/converted");
   }
   FS.chdir("/maps");
   const input = file_name(name);
@@ -79,15 +123,12 @@ function convert(module, { id, name, bytes, choices }) {
                               ["string", "string", "number", "number", "number"],
                               [input, output, choices.keep_alignment, choices.target,
                                choices.whole_numbers]);
-  let converted = new Uint8Array(0);
-  if (result > 0) {
-    converted = take_output(module, output);
-  }
+  const converted = result > 0 ? take_output(module, output) : [];
   remove_file(module, input);
   remove_file(module, output);
   postMessage({ id, done: true, ok: result > 0, notes, output: converted,
                 layout: target_names[result] || null },
-              [converted.buffer]);
+              converted.map((chunk) => chunk.buffer));
 }
 
 onmessage = async (event) => {
@@ -96,7 +137,7 @@ onmessage = async (event) => {
   try {
     module = await module_promise;
   } catch (error) {
-    postMessage({ id: event.data.id, done: true, ok: false, output: new Uint8Array(0),
+    postMessage({ id: event.data.id, done: true, ok: false, output: [],
                   notes: ["map220: the conversion could not start in this browser: " + error],
                   layout: null });
     return;
@@ -104,7 +145,7 @@ onmessage = async (event) => {
   try {
     convert(module, event.data);
   } catch (error) {
-    postMessage({ id: event.data.id, done: true, ok: false, output: new Uint8Array(0),
+    postMessage({ id: event.data.id, done: true, ok: false, output: [],
                   notes: notes.concat(["map220: the conversion stopped: " + error]),
                   layout: null });
   }

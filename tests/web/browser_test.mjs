@@ -315,25 +315,35 @@ async function check_large_map(browser, url, user_data_dir) {
   const session = await browser.target().createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads,
                                                       browserContextId: context.id });
-  const start = process.hrtime.bigint();
-  await (await page.$("#maps")).uploadFile(large);
-  const seen = new Set();
-  for (;;) {
-    const state = await page.evaluate(() => {
-      const bar = document.querySelector("#results progress");
-      return bar ? bar.value : -1;
-    });
-    if (state < 0) {
-      break;
+  // The best of two runs, as for the native tool; the progress is that of the first.
+  let web_seconds = Infinity;
+  let seen = null;
+  let got = null;
+  let name = null;
+  for (let run = 0; run < 2; ++run) {
+    const run_seen = new Set();
+    const start = process.hrtime.bigint();
+    await (await page.$("#maps")).uploadFile(large);
+    for (;;) {
+      const state = await page.evaluate(() => {
+        const bar = document.querySelector("#results progress");
+        return bar ? bar.value : -1;
+      });
+      if (state < 0) {
+        break;
+      }
+      run_seen.add(state);
+      await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    seen.add(state);
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    web_seconds = Math.min(web_seconds, Number(process.hrtime.bigint() - start) / 1e9);
+    seen = seen || run_seen;
+    if (run === 0) {
+      name = await page.$eval("#results a.download", (link) => link.download);
+      await page.click("#results a.download");
+      got = await wait_for_download(downloads, name);
+    }
   }
-  const web_seconds = Number(process.hrtime.bigint() - start) / 1e9;
   const peak = renderer_peak(user_data_dir);
-  const name = await page.$eval("#results a.download", (link) => link.download);
-  await page.click("#results a.download");
-  const got = await wait_for_download(downloads, name);
   check(same_bytes(got, fs.readFileSync(native_output)), "the 100 MB map: not the tool's bytes");
   const moving = Array.from(seen).filter((value) => value > 0 && value < 1);
   check(moving.length >= 3, "the progress bar moves on the 100 MB map: " + Array.from(seen));
@@ -388,7 +398,7 @@ async function main() {
         await check_special_notes(page);
         await page.evaluate(() => window.scrollTo(0, 0));
         const screenshot = path.join(work_dir, "web_page.png");
-        await page.screenshot({ path: screenshot, clip: { x: 0, y: 0, width: 1000, height: 900 } });
+        await page.screenshot({ path: screenshot, clip: { x: 0, y: 0, width: 1000, height: 1200 } });
         if (process.env.MAP220_SCREENSHOT) {
           fs.copyFileSync(screenshot, process.env.MAP220_SCREENSHOT);
         }
