@@ -2,13 +2,14 @@
 # Builds everything and runs every test: formatting, the plain build with warnings as errors, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and, where the cross compiler
 # and Wine are there, the Windows build's end-to-end tests; last, the packages (.deb, .tar.gz and
-# the Windows .zip), each unpacked and run, and lintian on the .deb. Installs what a fresh Debian
-# machine lacks when run as root.
+# the Windows .zip), each unpacked and run, and lintian on the .deb. The dev tests include the
+# page's, in headless Chromium. Installs what a fresh Debian machine lacks when run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev clang-format clang-tidy valgrind clang libclang-rt-14-dev
-          g++-mingw-w64-x86-64 wine64 mandoc dpkg-dev file lintian unzip)
+          g++-mingw-w64-x86-64 wine64 mandoc dpkg-dev file lintian unzip emscripten chromium nodejs
+          npm)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -32,12 +33,39 @@ fi
 echo "== formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-echo "== build and tests"
+echo "== the page's npm packages, from the lock file (the browser is the machine's Chromium)"
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null)
+
+echo "== build and tests (the page's browser tests among them, web.browser)"
 cmake --workflow --preset dev
 
 echo "== clang-tidy on the tool"
-clang-tidy --quiet -p build/dev face/*.cpp tool/convert_map.cpp tool/layout_markers.cpp \
-  tool/line_stream.cpp tool/file_system_posix.cpp tool/main.cpp
+# Every source of the tool, with the build that compiles it: the Windows sources, and those with
+# code of their own for Windows, also with the build of map220.exe that the tests made.
+sources=()
+windows_sources=()
+for source in face/*.cpp tool/*.cpp; do
+  case "$source" in
+    *_windows.cpp) windows_sources+=("$source") ;;
+    *) sources+=("$source")
+       if grep -q '_WIN32' "$source"; then windows_sources+=("$source"); fi ;;
+  esac
+done
+clang-tidy --quiet -p build/dev "${sources[@]}"
+if [ -f build/dev/windows/compile_commands.json ]; then
+  # clang does not find the C++ headers of the MinGW-w64 GCC by itself: their folders, as that
+  # compiler lists them.
+  mingw_cxx=$(command -v x86_64-w64-mingw32-g++-win32 || command -v x86_64-w64-mingw32-g++)
+  headers=()
+  for folder in $("$mingw_cxx" -xc++ -E -v - </dev/null 2>&1 |
+                  sed -n '/<\.\.\.> search starts/,/End of search/p' | grep '/c++'); do
+    headers+=("--extra-arg=-isystem$folder")
+  done
+  clang-tidy --quiet -p build/dev/windows --extra-arg=--target=x86_64-w64-mingw32 \
+    --extra-arg=-nostdinc++ "${headers[@]}" "${windows_sources[@]}"
+else
+  echo "no Windows build: its sources not checked"
+fi
 
 echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset sanitize
