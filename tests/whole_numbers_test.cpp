@@ -51,7 +51,8 @@ int has_whole_fields(const std::string& line) {
   if (w.size() < 21) {
     return 0;
   }
-  for (std::size_t at : {1, 2, 3, 6, 7, 8, 11, 12, 13, 16, 17, 18}) {
+  constexpr std::size_t whole_words[] = {1, 2, 3, 6, 7, 8, 11, 12, 13, 16, 17, 18};
+  for (std::size_t at : whole_words) {
     if (w[at].find_first_not_of("-0123456789") != std::string::npos) {
       return 0;
     }
