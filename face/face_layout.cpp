@@ -1,5 +1,6 @@
 // The two face-line layouts as read and as written, and the fallback for text that reads as
 // neither.
+#include <cstdint>
 #include <cstring>
 
 #include "face_fields.h"
@@ -24,91 +25,100 @@ void skip_white(face_scan* scan) {
   scan->p = p;
 }
 
-// A blank, then the byte c: " )", " [".
-int read_mark(face_scan* scan, char c) {
-  skip_white(scan);
-  if (scan->p == scan->end || *scan->p != c) {
-    return 0;
+// The literal run of a template before a field: a blank takes any run of white space, none
+// included, every other byte must stand at the scan: " ) ( ", " [ ".
+int read_literal(face_scan* scan, std::uint64_t literal, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = static_cast<char>(literal >> (8 * i));
+    if (c == ' ') {
+      skip_white(scan);
+    } else if (scan->p != scan->end && *scan->p == c) {
+      ++scan->p;
+    } else {
+      return 0;
+    }
   }
-  ++scan->p;
   return 1;
 }
 
-int read_float(face_scan* scan, float* value) {
-  skip_white(scan);
-  const char* after = read_number(scan->p, scan->end, value);
+int read_number_field(face_scan* scan, face_field* field) {
+  float value = 0.0f;
+  const char* after = read_number(scan->p, scan->end, &value);
   if (after == nullptr) {
     return 0;
   }
+  *field = {std::string_view(scan->p, static_cast<std::size_t>(after - scan->p)), value,
+            number_field_kind};
   scan->p = after;
   return 1;
 }
 
-// "( x y z )"
-int read_point(face_scan* scan, vector3* point) {
-  return read_mark(scan, '(') && read_float(scan, &point->x) && read_float(scan, &point->y) &&
-         read_float(scan, &point->z) && read_mark(scan, ')');
-}
-
-// "[ x y z offset ]"
-int read_axis(face_scan* scan, vector3* axis, float* offset) {
-  return read_mark(scan, '[') && read_float(scan, &axis->x) && read_float(scan, &axis->y) &&
-         read_float(scan, &axis->z) && read_float(scan, offset) && read_mark(scan, ']');
-}
-
 // The texture name: the longest run of bytes that are not white space, at least one.
-int read_word(face_scan* scan, std::string_view* word) {
-  skip_white(scan);
+int read_word(face_scan* scan, face_field* field) {
   const char* begin = scan->p;
   const char* p = begin;
   while (p < scan->end && !is_white_byte(*p)) {
     ++p;
   }
   scan->p = p;
-  *word = std::string_view(begin, static_cast<std::size_t>(p - begin));
+  *field = text_field(std::string_view(begin, static_cast<std::size_t>(p - begin)));
   return p != begin;
 }
 
-// The trailing part: after white space, every byte up to the next line feed. It may be empty.
-std::string_view read_rest(face_scan* scan) {
-  skip_white(scan);
-  const char* begin = scan->p;
-  const void* line_feed = std::memchr(begin, '\n', static_cast<std::size_t>(scan->end - begin));
-  const char* stop = line_feed != nullptr ? static_cast<const char*>(line_feed) : scan->end;
-  return std::string_view(begin, static_cast<std::size_t>(stop - begin));
+// The trailing part: every byte up to the next line feed. It may be empty.
+face_field read_rest(const face_scan& scan) {
+  const void* line_feed = std::memchr(scan.p, '\n', static_cast<std::size_t>(scan.end - scan.p));
+  const char* stop = line_feed != nullptr ? static_cast<const char*>(line_feed) : scan.end;
+  return text_field(std::string_view(scan.p, static_cast<std::size_t>(stop - scan.p)));
 }
 
 }  // namespace
 
-int read_standard_face(std::string_view face_text, standard_face* face) {
-  if (face_text.empty() || face_text[0] != '(') {
-    return 0;  // the layout begins with its "(": no white space before it
-  }
+int read_face_fields(std::string_view face_text, const line_template& layout,
+                     const field_placement& placement, face_field* fields) {
   face_scan scan{face_text.data(), face_text.data() + face_text.size()};
-  if (!(read_point(&scan, &face->p1) && read_point(&scan, &face->p2) &&
-        read_point(&scan, &face->p3) && read_word(&scan, &face->texture) &&
-        read_float(&scan, &face->xoff) && read_float(&scan, &face->yoff) &&
-        read_float(&scan, &face->rotation) && read_float(&scan, &face->xscale) &&
-        read_float(&scan, &face->yscale))) {
+  const std::size_t trailing = layout.field_count - 1;
+  for (std::size_t i = 0; i < trailing; ++i) {
+    face_field field;
+    if (!read_literal(&scan, layout.literal[i], layout.literal_length[i]) ||
+        !(layout.field_is_text[i] ? read_word(&scan, &field) : read_number_field(&scan, &field))) {
+      return 0;
+    }
+    if (placement.place[i] != dropped_field) {
+      fields[placement.place[i]] = field;
+    }
+  }
+  if (!read_literal(&scan, layout.literal[trailing], layout.literal_length[trailing])) {
     return 0;
   }
-  face->trailing = read_rest(&scan);
+  fields[placement.place[trailing]] = read_rest(scan);
+  return 1;
+}
+
+int read_standard_face(std::string_view face_text, standard_face* face) {
+  face_field fields[standard_field_count];
+  if (!read_face_fields(face_text, standard_template, in_place, fields)) {
+    return 0;
+  }
+  *face = {point_of(fields, standard_p1_x),  point_of(fields, standard_p2_x),
+           point_of(fields, standard_p3_x),  fields[standard_texture_name].text,
+           fields[standard_xoff].number,     fields[standard_yoff].number,
+           fields[standard_rotation].number, fields[standard_xscale].number,
+           fields[standard_yscale].number,   fields[standard_trailing].text};
   return 1;
 }
 
 int read_valve_face(std::string_view face_text, valve_face* face) {
-  if (face_text.empty() || face_text[0] != '(') {
-    return 0;  // the layout begins with its "(": no white space before it
-  }
-  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
-  if (!(read_point(&scan, &face->p1) && read_point(&scan, &face->p2) &&
-        read_point(&scan, &face->p3) && read_word(&scan, &face->texture) &&
-        read_axis(&scan, &face->u_axis, &face->xoff) &&
-        read_axis(&scan, &face->v_axis, &face->yoff) && read_float(&scan, &face->rotation) &&
-        read_float(&scan, &face->xscale) && read_float(&scan, &face->yscale))) {
+  face_field fields[valve_field_count];
+  if (!read_face_fields(face_text, valve_template, in_place, fields)) {
     return 0;
   }
-  face->trailing = read_rest(&scan);
+  *face = {point_of(fields, valve_p1_x),     point_of(fields, valve_p2_x),
+           point_of(fields, valve_p3_x),     fields[valve_texture_name].text,
+           point_of(fields, valve_u_axis_x), fields[valve_xoff].number,
+           point_of(fields, valve_v_axis_x), fields[valve_yoff].number,
+           fields[valve_rotation].number,    fields[valve_xscale].number,
+           fields[valve_yscale].number,      fields[valve_trailing].text};
   return 1;
 }
 

@@ -15,6 +15,7 @@
 
 #include "face_fields.h"
 #include "face_line.h"
+#include "plain_reader.h"
 
 namespace {
 
@@ -353,7 +354,8 @@ TEST(PlainReading, CopiesOnlyTheShortestTexts) {
     std::memcpy(padded, text.data(), text.size());
     face_field field{};
     double exact = 0.0;
-    const char* end = read_plain_number_into<1>(padded, padded + text.size(), &field, &exact);
+    const char* end =
+        read_plain_number_into<exact_values>(padded, padded + text.size(), &field, &exact);
     EXPECT_EQ(padded + text.size(), end) << text;
     return field;
   };
