@@ -99,7 +99,7 @@ int read_face_numbers(std::string_view face_text, padded_text* text, face_field*
     *numbers = plain_compiled_numbers(fields, exacts);
     return 1;
   }
-  if (!read_face_fields(face_text, layout, placement, fields)) {
+  if (!read_face_fields<layout, placement>(face_text, fields)) {
     return 0;
   }
   constexpr number_positions positions = numbers_placed(layout, placement);

@@ -13,7 +13,7 @@ std::size_t valve_face_to_standard(std::string_view face_text, char* out) {
   face_field fields[standard_field_count];
   if (!read_plain_face<valve_template, valve_to_standard, values_unless_kept>(face_text, &text,
                                                                               fields) &&
-      !read_face_fields(face_text, valve_template, valve_to_standard, fields)) {
+      !read_face_fields<valve_template, valve_to_standard>(face_text, fields)) {
     return copy_unparsed_face(face_text, out);
   }
   return write_fields<standard_template>(fields, out);
@@ -24,7 +24,7 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out) {
   face_field fields[valve_field_count];
   if (!read_plain_face<standard_template, standard_to_valve, every_value>(face_text, &text,
                                                                           fields) &&
-      !read_face_fields(face_text, standard_template, standard_to_valve, fields)) {
+      !read_face_fields<standard_template, standard_to_valve>(face_text, fields)) {
     return copy_unparsed_face(face_text, out);
   }
   vector3 u;

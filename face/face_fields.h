@@ -217,9 +217,16 @@ inline int is_white_byte(char c) {
 // Reads face_text as a line of layout, field i of the template into fields[placement.place[i]]
 // unless it is dropped: a number as a number field, its text the bytes read_number took; a name
 // and the trailing part as text fields. Returns 1 when the text holds every field of the layout,
-// else 0 (the fields are then not to be used).
-int read_face_fields(std::string_view face_text, const line_template& layout,
-                     const field_placement& placement, face_field* fields);
+// else 0 (the fields are then not to be used). Defined for the layouts and placements the
+// conversions read with.
+template <const line_template& layout, const field_placement& placement>
+int read_face_fields(std::string_view face_text, face_field* fields);
+extern template int read_face_fields<standard_template, in_place>(std::string_view, face_field*);
+extern template int read_face_fields<valve_template, in_place>(std::string_view, face_field*);
+extern template int read_face_fields<standard_template, standard_to_valve>(std::string_view,
+                                                                           face_field*);
+extern template int read_face_fields<valve_template, valve_to_standard>(std::string_view,
+                                                                        face_field*);
 
 // The fields of a face as write_fields takes them, every number to be written anew.
 void fill_standard_fields(const standard_face& face, face_field* fields);

@@ -2,6 +2,7 @@
 // neither.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "face_fields.h"
 #include "face_line.h"
@@ -25,23 +26,29 @@ void skip_white(face_scan* scan) {
   scan->p = p;
 }
 
-// The literal run of a template before a field: a blank takes any run of white space, none
-// included, every other byte must stand at the scan: " ) ( ", " [ ".
-int read_literal(face_scan* scan, std::uint64_t literal, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = static_cast<char>(literal >> (8 * i));
-    if (c == ' ') {
-      skip_white(scan);
-    } else if (scan->p != scan->end && *scan->p == c) {
-      ++scan->p;
-    } else {
+// One byte of a literal run: a blank takes any run of white space, none included, every other
+// byte must stand at the scan.
+template <char c>
+[[gnu::always_inline]] inline int read_literal_byte(face_scan* scan) {
+  if constexpr (c == ' ') {
+    skip_white(scan);
+    return 1;
+  } else {
+    if (scan->p == scan->end || *scan->p != c) {
       return 0;
     }
+    ++scan->p;
+    return 1;
   }
-  return 1;
 }
 
-int read_number_field(face_scan* scan, face_field* field) {
+// Literal run i of layout, before field i (" ) ( ", " [ "), byte by byte.
+template <const line_template& layout, std::size_t i, std::size_t... k>
+[[gnu::always_inline]] inline int read_literal(face_scan* scan, std::index_sequence<k...>) {
+  return (read_literal_byte<static_cast<char>(layout.literal[i] >> (8 * k))>(scan) && ...);
+}
+
+[[gnu::always_inline]] inline int read_number_field(face_scan* scan, face_field* field) {
   float value = 0.0f;
   const char* after = read_number(scan->p, scan->end, &value);
   if (after == nullptr) {
@@ -72,32 +79,47 @@ face_field read_rest(const face_scan& scan) {
   return text_field(std::string_view(scan.p, static_cast<std::size_t>(stop - scan.p)));
 }
 
-}  // namespace
-
-int read_face_fields(std::string_view face_text, const line_template& layout,
-                     const field_placement& placement, face_field* fields) {
-  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
-  const std::size_t trailing = layout.field_count - 1;
-  for (std::size_t i = 0; i < trailing; ++i) {
-    face_field field;
-    if (!read_literal(&scan, layout.literal[i], layout.literal_length[i]) ||
-        !(layout.field_is_text[i] ? read_word(&scan, &field) : read_number_field(&scan, &field))) {
-      return 0;
-    }
-    if (placement.place[i] != dropped_field) {
-      fields[placement.place[i]] = field;
-    }
-  }
-  if (!read_literal(&scan, layout.literal[trailing], layout.literal_length[trailing])) {
+// Literal run i of layout, then field i, into fields[placement.place[i]] unless it is dropped.
+template <const line_template& layout, const field_placement& placement, std::size_t i>
+[[gnu::always_inline]] inline int read_field(face_scan* scan, face_field* fields) {
+  if (!read_literal<layout, i>(scan, std::make_index_sequence<layout.literal_length[i]>())) {
     return 0;
   }
-  fields[placement.place[trailing]] = read_rest(scan);
-  return 1;
+  constexpr std::size_t place = placement.place[i];
+  if constexpr (i == layout.field_count - 1) {
+    fields[place] = read_rest(*scan);
+    return 1;
+  } else if constexpr (layout.field_is_text[i]) {
+    return read_word(scan, &fields[place]);
+  } else if constexpr (place == dropped_field) {
+    face_field dropped;
+    return read_number_field(scan, &dropped);
+  } else {
+    return read_number_field(scan, &fields[place]);
+  }
 }
+
+template <const line_template& layout, const field_placement& placement, std::size_t... i>
+int read_all_fields(std::string_view face_text, face_field* fields, std::index_sequence<i...>) {
+  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
+  return (read_field<layout, placement, i>(&scan, fields) && ...);
+}
+
+}  // namespace
+
+template <const line_template& layout, const field_placement& placement>
+int read_face_fields(std::string_view face_text, face_field* fields) {
+  return read_all_fields<layout, placement>(face_text, fields,
+                                            std::make_index_sequence<layout.field_count>());
+}
+template int read_face_fields<standard_template, in_place>(std::string_view, face_field*);
+template int read_face_fields<valve_template, in_place>(std::string_view, face_field*);
+template int read_face_fields<standard_template, standard_to_valve>(std::string_view, face_field*);
+template int read_face_fields<valve_template, valve_to_standard>(std::string_view, face_field*);
 
 int read_standard_face(std::string_view face_text, standard_face* face) {
   face_field fields[standard_field_count];
-  if (!read_face_fields(face_text, standard_template, in_place, fields)) {
+  if (!read_face_fields<standard_template, in_place>(face_text, fields)) {
     return 0;
   }
   *face = {point_of(fields, standard_p1_x),  point_of(fields, standard_p2_x),
@@ -110,7 +132,7 @@ int read_standard_face(std::string_view face_text, standard_face* face) {
 
 int read_valve_face(std::string_view face_text, valve_face* face) {
   face_field fields[valve_field_count];
-  if (!read_face_fields(face_text, valve_template, in_place, fields)) {
+  if (!read_face_fields<valve_template, in_place>(face_text, fields)) {
     return 0;
   }
   *face = {point_of(fields, valve_p1_x),     point_of(fields, valve_p2_x),
