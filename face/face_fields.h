@@ -146,24 +146,16 @@ constexpr field_placement inverse_placement(const field_placement& placement, st
 // Every field where its layout has it.
 inline constexpr field_placement in_place = placement_in_place();
 // A standard line's fields at the positions of the same fields in a Valve 220 line.
+// clang-format off
 inline constexpr field_placement standard_to_valve = {{
-    valve_p1_x,
-    valve_p1_y,
-    valve_p1_z,
-    valve_p2_x,
-    valve_p2_y,
-    valve_p2_z,
-    valve_p3_x,
-    valve_p3_y,
-    valve_p3_z,
+    valve_p1_x, valve_p1_y, valve_p1_z,
+    valve_p2_x, valve_p2_y, valve_p2_z,
+    valve_p3_x, valve_p3_y, valve_p3_z,
     valve_texture_name,
-    valve_xoff,
-    valve_yoff,
-    valve_rotation,
-    valve_xscale,
-    valve_yscale,
+    valve_xoff, valve_yoff, valve_rotation, valve_xscale, valve_yscale,
     valve_trailing,
 }};
+// clang-format on
 // A Valve 220 line's fields at their standard positions: the axes are dropped.
 inline constexpr field_placement valve_to_standard =
     inverse_placement(standard_to_valve, standard_field_count);
@@ -308,13 +300,7 @@ inline void set_axis_fields(const vector3& u, const vector3& v, face_field* fiel
   fields[valve_v_axis_z] = number_field(v.z);
 }
 
-// ---- Keeping the alignment
-//
-// Map compilers project a standard face's texture along the base axes of the world axis nearest
-// its plane, turned by its rotation and divided by its scales; a Valve 220 face's along its own
-// axes. The conversions that keep the alignment keep the projected texture where it was at every
-// point of the face, computed as compilers compute it: in double precision, from the numbers'
-// texts.
+// ---- Keeping the alignment: the numbers of a face line as compilers read them
 
 // What a number's text says of the double compilers read from it and its float's shortest text.
 enum number_form {
