@@ -103,18 +103,6 @@ brush_plane plane_through(const double* points) {
   return plane;
 }
 
-void read_brush_planes(const std::string_view* face_texts, std::size_t count, brush_planes* brush) {
-  brush->count = count;
-  for (std::size_t f = 0; f < count; ++f) {
-    face_numbers numbers;
-    std::string_view texts[21];
-    brush->planes[f] = {{0.0, 0.0, 0.0}, 0.0, 0};
-    if (read_compiled_face(face_texts[f], 0, 1, &numbers, texts)) {
-      brush->planes[f] = plane_through(numbers.value);
-    }
-  }
-}
-
 std::size_t face_polygon(const brush_planes& brush, std::size_t index, double (*vertices)[3]) {
   const brush_plane& plane = brush.planes[index];
   if (!plane.valid) {

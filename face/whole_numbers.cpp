@@ -40,74 +40,79 @@ int atoi_reads_as(std::string_view text, double value) {
   return (negative ? -whole : whole) == value && std::fabs(value) <= max_whole_number;
 }
 
-// The places of a standard line's twelve numbers that compilers read with atoi.
-constexpr std::size_t atoi_places[] = {0, 1, 2, 3,          4,          5,
-                                       6, 7, 8, xoff_place, yoff_place, rotation_place};
+// The positions of a standard line's twelve numbers that compilers read with atoi, at their
+// Valve 220 positions.
+constexpr std::size_t atoi_positions[] = {valve_p1_x, valve_p1_y, valve_p1_z, valve_p2_x,
+                                          valve_p2_y, valve_p2_z, valve_p3_x, valve_p3_y,
+                                          valve_p3_z, valve_xoff, valve_yoff, valve_rotation};
 
-int reads_whole_with_atoi(const face_numbers& numbers, const std::string_view* texts) {
-  for (std::size_t place : atoi_places) {
-    if (!atoi_reads_as(texts[place], numbers.value[place])) {
+int within_whole_range(double value) {
+  return std::fabs(value) <= max_whole_number;  // NaN too is out of range
+}
+
+// The face as read: the general reader's fields at their Valve 220 positions, each number's text
+// the bytes it was read from, and the numbers as compilers read those texts.
+struct read_face {
+  face_field fields[valve_field_count];
+  standard_texture own;  // the line's own fields, as fit_standard_texture takes them
+  face_numbers numbers;
+  int texts_read;  // every number reads from its text as the tool read it
+};
+
+int reads_whole_with_atoi(const read_face& face) {
+  for (std::size_t at : atoi_positions) {
+    if (!atoi_reads_as(face.fields[at].text, face.numbers.value[at])) {
       return 0;
     }
   }
   return 1;
 }
 
-int within_whole_range(double value) {
-  return std::fabs(value) <= max_whole_number;  // NaN too is out of range
+constexpr number_positions valve_numbers = numbers_placed(valve_template, in_place);
+constexpr number_positions standard_numbers = numbers_placed(standard_template, standard_to_valve);
+
+// Reads face_text in its layout, standard or Valve 220, into fields at their Valve 220 positions.
+int read_line_fields(std::string_view face_text, int is_valve, face_field* fields) {
+  return is_valve ? read_face_fields<valve_template, in_place>(face_text, fields)
+                  : read_face_fields<standard_template, standard_to_valve>(face_text, fields);
 }
 
-// The face as read: the tool's own fields, for the texture name, the trailing part and the own
-// fields of fit_standard_texture, and the numbers as compilers read them.
-struct read_face {
-  std::string_view texture;
-  std::string_view trailing;
-  standard_texture own;
-  face_numbers numbers;
-  std::string_view texts[21];
-  int texts_read;  // the texts hold every number's text
-};
+// The numbers of fields as compilers read their texts. Returns 0 when a text reads otherwise than
+// the tool read it (no NaN equals itself; compilers read the "0" of "0x10" alone), and then gives
+// every number as its shortest text reads.
+int read_compiled_fields(const face_field* fields, int is_valve, face_numbers* numbers) {
+  const number_positions& positions = is_valve ? valve_numbers : standard_numbers;
+  *numbers = face_numbers{};
+  int read = 1;
+  for (std::size_t i = 0; i < positions.count && read; ++i) {
+    std::size_t at = positions.position[i];
+    compiled_number number{};
+    std::size_t length = read_compiled_number(fields[at].text, &number);
+    int is_last = i + 1 == positions.count;  // the bytes after it are the trailing part's
+    read = length != 0 && (length == fields[at].text.size() || is_last) &&
+           static_cast<float>(number.value) == fields[at].number;
+    numbers->value[at] = number.value;
+  }
+  if (!read) {
+    for (std::size_t i = 0; i < positions.count; ++i) {
+      std::size_t at = positions.position[i];
+      numbers->value[at] = text_value(fields[at].number);
+    }
+  }
+  return read;
+}
 
 int read_whole_face(std::string_view face_text, int is_valve, read_face* face) {
-  float fields[21] = {};
-  if (is_valve) {
-    valve_face valve;
-    if (!read_valve_face(face_text, &valve)) {
-      return 0;
-    }
-    const float all[21] = {valve.p1.x,     valve.p1.y, valve.p1.z,     valve.p2.x,
-                           valve.p2.y,     valve.p2.z, valve.p3.x,     valve.p3.y,
-                           valve.p3.z,     0.0f,       valve.u_axis.x, valve.u_axis.y,
-                           valve.u_axis.z, valve.xoff, valve.v_axis.x, valve.v_axis.y,
-                           valve.v_axis.z, valve.yoff, valve.rotation, valve.xscale,
-                           valve.yscale};
-    std::memcpy(fields, all, sizeof all);
-    face->texture = valve.texture;
-    face->trailing = valve.trailing;
-    face->own = {valve.xoff, valve.yoff, valve.rotation, valve.xscale, valve.yscale};
-  } else {
-    standard_face standard;
-    if (!read_standard_face(face_text, &standard)) {
-      return 0;
-    }
-    const float all[21] = {
-        standard.p1.x,  standard.p1.y, standard.p1.z, standard.p2.x,     standard.p2.y,
-        standard.p2.z,  standard.p3.x, standard.p3.y, standard.p3.z,     0.0f,
-        0.0f,           0.0f,          0.0f,          standard.xoff,     0.0f,
-        0.0f,           0.0f,          standard.yoff, standard.rotation, standard.xscale,
-        standard.yscale};
-    std::memcpy(fields, all, sizeof all);
-    face->texture = standard.texture;
-    face->trailing = standard.trailing;
-    face->own = {standard.xoff, standard.yoff, standard.rotation, standard.xscale, standard.yscale};
+  face_field* fields = face->fields;
+  for (std::size_t i = 0; i < valve_field_count; ++i) {
+    fields[i] = number_field(0.0f);
   }
-  face->texts_read = read_compiled_face(face_text, is_valve, 0, &face->numbers, face->texts);
-  if (!face->texts_read) {
-    // A form that only the tool's reader takes ("0x1p3"): its value as the shortest text gives it.
-    for (std::size_t place = 0; place < 21; ++place) {
-      face->numbers.value[place] = text_value(fields[place]);
-    }
+  if (!read_line_fields(face_text, is_valve, fields)) {
+    return 0;
   }
+  face->own = {fields[valve_xoff].number, fields[valve_yoff].number, fields[valve_rotation].number,
+               fields[valve_xscale].number, fields[valve_yscale].number};
+  face->texts_read = read_compiled_fields(fields, is_valve, &face->numbers);
   return 1;
 }
 
@@ -116,16 +121,16 @@ int target_projection(const face_numbers& numbers, int valve_axes, compiled_proj
   if (!valve_axes) {
     return standard_projection(numbers, target);
   }
-  const double* u = numbers.value + u_axis_place;
-  const double* v = numbers.value + v_axis_place;
-  double xscale = numbers.value[xscale_place] == 0.0 ? 1.0 : numbers.value[xscale_place];
-  double yscale = numbers.value[yscale_place] == 0.0 ? 1.0 : numbers.value[yscale_place];
+  const double* u = numbers.value + valve_u_axis_x;
+  const double* v = numbers.value + valve_v_axis_x;
+  double xscale = numbers.value[valve_xscale] == 0.0 ? 1.0 : numbers.value[valve_xscale];
+  double yscale = numbers.value[valve_yscale] == 0.0 ? 1.0 : numbers.value[valve_yscale];
   for (std::size_t c = 0; c < 3; ++c) {
     target->s_axis[c] = u[c] / xscale;
     target->t_axis[c] = v[c] / yscale;
   }
-  target->s_offset = numbers.value[xoff_place];
-  target->t_offset = numbers.value[yoff_place];
+  target->s_offset = numbers.value[valve_xoff];
+  target->t_offset = numbers.value[valve_yoff];
   int finite = 1;
   for (std::size_t c = 0; c < 3; ++c) {
     finite = finite && std::isfinite(target->s_axis[c]) && std::isfinite(target->t_axis[c]);
@@ -146,14 +151,14 @@ face_numbers fit_numbers(const face_numbers& numbers, const compiled_projection&
   if (valve_axes) {
     return fit;
   }
-  double xscale = numbers.value[xscale_place] == 0.0 ? 1.0 : numbers.value[xscale_place];
-  double yscale = numbers.value[yscale_place] == 0.0 ? 1.0 : numbers.value[yscale_place];
+  double xscale = numbers.value[valve_xscale] == 0.0 ? 1.0 : numbers.value[valve_xscale];
+  double yscale = numbers.value[valve_yscale] == 0.0 ? 1.0 : numbers.value[valve_yscale];
   for (std::size_t c = 0; c < 3; ++c) {
-    fit.value[u_axis_place + c] = target.s_axis[c] * xscale;
-    fit.value[v_axis_place + c] = target.t_axis[c] * yscale;
+    fit.value[valve_u_axis_x + c] = target.s_axis[c] * xscale;
+    fit.value[valve_v_axis_x + c] = target.t_axis[c] * yscale;
   }
-  fit.value[xoff_place] = target.s_offset;
-  fit.value[yoff_place] = target.t_offset;
+  fit.value[valve_xoff] = target.s_offset;
+  fit.value[valve_yoff] = target.t_offset;
   return fit;
 }
 
@@ -188,11 +193,11 @@ whole_fields fields_for_rotation(const face_numbers& fit, const compiled_project
                                  const double* centre, const double (*vertices)[3],
                                  std::size_t count) {
   face_numbers line = fit;
-  line.value[rotation_place] = rotation;
-  line.value[xscale_place] = text_value(texture.xscale);
-  line.value[yscale_place] = text_value(texture.yscale);
-  line.value[xoff_place] = 0.0;
-  line.value[yoff_place] = 0.0;
+  line.value[valve_rotation] = rotation;
+  line.value[valve_xscale] = text_value(texture.xscale);
+  line.value[valve_yscale] = text_value(texture.yscale);
+  line.value[valve_xoff] = 0.0;
+  line.value[valve_yoff] = 0.0;
   whole_fields fields{
       0.0, 0.0, rotation, texture.xscale, texture.yscale, std::numeric_limits<double>::infinity()};
   compiled_projection written;
@@ -240,11 +245,11 @@ whole_fields rounded_fields(const face_numbers& fit, const compiled_projection& 
                       texture.yscale,
                       std::numeric_limits<double>::infinity()};
   face_numbers line = fit;
-  line.value[xoff_place] = fields.xoff;
-  line.value[yoff_place] = fields.yoff;
-  line.value[rotation_place] = fields.rotation;
-  line.value[xscale_place] = text_value(texture.xscale);
-  line.value[yscale_place] = text_value(texture.yscale);
+  line.value[valve_xoff] = fields.xoff;
+  line.value[valve_yoff] = fields.yoff;
+  line.value[valve_rotation] = fields.rotation;
+  line.value[valve_xscale] = text_value(texture.xscale);
+  line.value[valve_yscale] = text_value(texture.yscale);
   compiled_projection written;
   if (standard_projection(line, &written)) {
     fields.error = texture_error(target, written, vertices, count);
@@ -256,16 +261,16 @@ whole_fields rounded_fields(const face_numbers& fit, const compiled_projection& 
 std::size_t write_whole_line(const double* points, const read_face& face,
                              const whole_fields& fields, char* out) {
   face_field line[standard_field_count];
-  for (std::size_t c = 0; c < 9; ++c) {
+  for (std::size_t c = standard_p1_x; c <= standard_p3_z; ++c) {
     line[c] = number_field(static_cast<float>(points[c]));
   }
-  line[9] = text_field(face.texture);
-  line[10] = number_field(static_cast<float>(fields.xoff));
-  line[11] = number_field(static_cast<float>(fields.yoff));
-  line[12] = number_field(static_cast<float>(fields.rotation));
-  line[13] = number_field(fields.xscale);
-  line[14] = number_field(fields.yscale);
-  line[15] = text_field(face.trailing);
+  line[standard_texture_name] = text_field(face.fields[valve_texture_name].text);
+  line[standard_xoff] = number_field(static_cast<float>(fields.xoff));
+  line[standard_yoff] = number_field(static_cast<float>(fields.yoff));
+  line[standard_rotation] = number_field(static_cast<float>(fields.rotation));
+  line[standard_xscale] = number_field(fields.xscale);
+  line[standard_yscale] = number_field(fields.yscale);
+  line[standard_trailing] = text_field(face.fields[valve_trailing].text);
   return write_fields<standard_template, format_shortest_number>(line, out);
 }
 
@@ -311,6 +316,20 @@ std::size_t write_plain_whole_face(std::string_view face_text, const brush_plane
 
 }  // namespace
 
+void read_brush_planes(const std::string_view* face_texts, std::size_t count, brush_planes* brush) {
+  brush->count = count;
+  for (std::size_t f = 0; f < count; ++f) {
+    face_field fields[valve_field_count];
+    face_numbers numbers;
+    int is_valve = face_texts[f].find('[') != std::string_view::npos;
+    brush->planes[f] = {{0.0, 0.0, 0.0}, 0.0, 0};
+    if (read_line_fields(face_texts[f], is_valve, fields)) {
+      (void)read_compiled_fields(fields, is_valve, &numbers);
+      brush->planes[f] = plane_through(numbers.value);
+    }
+  }
+}
+
 std::size_t write_whole_face(std::string_view face_text, whole_conversion conversion,
                              const brush_planes* brush, std::size_t index, char* out,
                              whole_outcome* outcome) {
@@ -329,7 +348,7 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
     return copy_unparsed_face(face_text, out);
   }
   const face_numbers& numbers = face.numbers;
-  if (!is_valve && face.texts_read && reads_whole_with_atoi(numbers, face.texts)) {
+  if (!is_valve && face.texts_read && reads_whole_with_atoi(face)) {
     return copy_unparsed_face(face_text, out);
   }
   for (std::size_t c = 0; c < 9; ++c) {

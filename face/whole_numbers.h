@@ -46,9 +46,9 @@ struct brush_planes {
 brush_plane plane_through(const double* points);
 
 // Reads the face lines of one brush, count of them, as far as their planes: from the three points
-// that begin either layout, read as compilers read them, in double precision. Any line may be
-// given; one whose points do not read gets an invalid plane, which clips nothing. count must not
-// exceed max_brush_faces.
+// of each line, read as compilers read them, in double precision. Any line may be given; one that
+// does not read in its layout (Valve 220 when it holds a "[", else standard) gets an invalid
+// plane, which clips nothing. count must not exceed max_brush_faces.
 void read_brush_planes(const std::string_view* face_texts, std::size_t count, brush_planes* brush);
 
 // Writes the vertices of face index of the brush into vertices (max_polygon_vertices of them):
@@ -119,13 +119,3 @@ struct whole_outcome {
 std::size_t write_whole_face(std::string_view face_text, whole_conversion conversion,
                              const brush_planes* brush, std::size_t index, char* out,
                              whole_outcome* outcome);
-
-// ---- Reading as compilers read
-
-// Reads a face text's numbers as compilers read them, in double precision, into numbers at their
-// Valve 220 places (face_number_place; a standard line's xoff where the Valve 220 xoff stands, and
-// so on) and their texts into texts at the same places. Returns 1 when the text holds every number
-// of the layout, each as strtod reads it, 0 otherwise (a number such as "0x1p3", which this reader
-// leaves to read_number, included); with points_only, the three points alone.
-int read_compiled_face(std::string_view face_text, int is_valve, int points_only,
-                       face_numbers* numbers, std::string_view* texts);

@@ -350,23 +350,4 @@ TEST(FacePolygon, CutsThePlaneByTheOtherPlanes) {
   EXPECT_EQ(0u, face_polygon(planes, 0, vertices));
 }
 
-// Numbers read as strtod reads them, with their texts; a form strtod takes but this reader does
-// not ("0x1p3") fails the whole face.
-TEST(ReadCompiledFace, ReadsNumbersAsCompilersDo) {
-  face_numbers numbers;
-  std::string_view texts[21];
-  ASSERT_TRUE(read_compiled_face("( +1 -0.5 986.6667 ) ( 0 0 0 ) ( 0 1 0 ) t 16.7 .5 30 1 2", 0, 0,
-                                 &numbers, texts));
-  EXPECT_EQ(1.0, numbers.value[0]);
-  EXPECT_EQ("+1", texts[0]);
-  EXPECT_EQ(986.6667, numbers.value[2]);
-  EXPECT_EQ(16.7, numbers.value[xoff_place]);
-  EXPECT_EQ(".5", texts[yoff_place]);
-  EXPECT_EQ(2.0, numbers.value[yscale_place]);
-  EXPECT_FALSE(
-      read_compiled_face("( 0x1p3 0 0 ) ( 0 0 0 ) ( 0 1 0 ) t 0 0 0 1 1", 0, 0, &numbers, texts));
-  EXPECT_FALSE(
-      read_compiled_face("( 0 0 0 ) ( 0 0 0 ) ( 0 1 0 ) t 0 0 0 1", 0, 0, &numbers, texts));
-}
-
 }  // namespace
