@@ -120,6 +120,38 @@ TEST(CommandLine, ReportsFacesThatCouldNotKeepTheirAlignment) {
   EXPECT_EQ("", run.err);
 }
 
+// With --whole-numbers, the faces off by more than half a texel and the planes moved are reported
+// in one more line; with --keep-alignment the sheared face stays in the first, which names it.
+TEST(CommandLine, ReportsFacesAndPlanesThatWholeNumbersMove) {
+  TempDir dir;
+  fs::path output = dir.path() / "out.map";
+  fs::path input = fs::path(WHOLE_FIXTURE_DIR) / "six_faces.map";
+  run_result run =
+      run_tool({"--whole-numbers", "--keep-alignment", input.string(), output.string()});
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(completion(output), run.out);
+  EXPECT_EQ(
+      "map220: with whole numbers, 1 face could not keep its texture within half a texel (at most "
+      "20.0 texels off; line 22), 1 plane had to move to stand on whole points (line 47)\n",
+      run.err);
+  fs::path sheared = dir.path() / "sheared.map";
+  write_file(sheared,
+             "{\n\"classname\" \"worldspawn\"\n{\n"
+             "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1\n}\n}\n");
+  run = run_tool({"--keep-alignment", "--whole-numbers", sheared.string(), output.string()});
+  EXPECT_EQ(0, run.status);
+  const std::string alignment_note =
+      "map220: 1 face could not keep its alignment exactly: 1 sheared (fitted), 0 without a valid "
+      "projection (converted as without --keep-alignment); line 4\n";
+  const std::string whole_note =
+      "map220: with whole numbers, 1 face could not keep its texture within half a texel (at most ";
+  EXPECT_TRUE(run.err.starts_with(alignment_note + whole_note)) << run.err;
+  // The fit's error at the far corner is the fit's own; only its place in the note is checked.
+  EXPECT_TRUE(
+      run.err.ends_with(" texels off; line 4), 0 planes had to move to stand on whole points\n"))
+      << run.err;
+}
+
 TEST(CommandLine, ConvertsAnEmptyMap) {
   TempDir dir;
   write_file(dir.path() / "in.map", "");

@@ -126,6 +126,11 @@ brush_step take_brush_line(line_reader* reader, const map_line& line, pass_state
   return line_taken;
 }
 
+void write_lone_brush_line(std::string_view face_text, std::string_view line_end, pass_state* state,
+                           line_writer* writer) {
+  write_run_line(face_text, nullptr, 0, state->lines, line_end, state, writer);
+}
+
 int end_brush_run(line_reader* reader, pass_state* state, line_writer* writer, line_run run) {
   brush_run* held = state->held;
   if (held->count == 0) {

@@ -130,6 +130,11 @@ enum brush_step {
 brush_step take_brush_line(line_reader* reader, const map_line& line, pass_state* state,
                            line_writer* writer, line_run run);
 
+// Writes a face line that a run may not hold (one with a quote that no marker rule took) as a run
+// of its own, without a polygon.
+void write_lone_brush_line(std::string_view face_text, std::string_view line_end, pass_state* state,
+                           line_writer* writer);
+
 // Writes the run held, at the end of a run of the loop; returns 0 when it was left instead, as
 // take_brush_line leaves it.
 int end_brush_run(line_reader* reader, pass_state* state, line_writer* writer, line_run run);
