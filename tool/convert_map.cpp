@@ -90,46 +90,11 @@ void report_same_file(const char* input_path, const char* output_path) {
   write_console_text(stderr, "' name one file\n");
 }
 
-// The faces that could not keep their alignment, as one line on stderr, when there are any:
-// "map220: 3 faces could not keep their alignment exactly: 2 sheared (fitted), 1 without a valid
-// projection (converted as without --keep-alignment); lines 9, 15, 20".
-void report_alignment(const alignment_report& faces) {
-  unsigned long long count = faces.fitted + faces.invalid;
-  if (count == 0) {
-    return;
-  }
-  // The counts and five line numbers of at most 20 digits each, and the words around them.
-  constexpr std::size_t report_size = 320;
-  char text[report_size];
-  std::size_t used = 0;
-  auto append = [&](int length) {
-    used += length > 0 ? static_cast<std::size_t>(length) : 0;
-    used = used < sizeof text ? used : sizeof text - 1;
-  };
-  append(std::snprintf(text, sizeof text,
-                       "map220: %llu face%s could not keep %s alignment exactly: %llu sheared "
-                       "(fitted), %llu without a valid projection (converted as without "
-                       "--keep-alignment); line%s",
-                       count, count == 1 ? "" : "s", count == 1 ? "its" : "their", faces.fitted,
-                       faces.invalid, count == 1 ? "" : "s"));
-  for (std::size_t i = 0; i < faces.line_count; ++i) {
-    append(std::snprintf(text + used, sizeof text - used, "%s %llu", i == 0 ? "" : ",",
-                         faces.lines[i]));
-  }
-  if (count > faces.line_count) {
-    append(std::snprintf(text + used, sizeof text - used, ", ..."));
-  }
-  (void)std::fputs(text, stderr);
-  (void)std::fputs("\n", stderr);
-}
-
-// How the conversion ended, on stderr: the faces that could not keep their alignment after a
-// completed one, else what failed and, but for a lack of memory, the path and the reason. A
-// failed write to stderr is not reported: there is nowhere left to report it.
+// What failed, on stderr, and, but for a lack of memory, the path and the reason. A failed write
+// to stderr is not reported: there is nowhere left to report it.
 void report_outcome(const pass_result& result, const char* input_path, const char* output_path) {
   switch (result.status) {
     case pass_completed:
-      report_alignment(result.alignment);
       break;
     case pass_input_not_opened:
       (void)std::fputs("Error opening files!\n", stderr);
