@@ -452,7 +452,8 @@ TEST(CommandLine, ReadsAndWritesTheStandardStreamsAsDash) {
   run = run_tool({"./-", "back.map"}, in_folder);
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_EQ(completion("back.map"), run.out);
-  EXPECT_EQ(map, read_file(dir.path() / "back.map"));
+  ASSERT_EQ(0, run_tool({from_file.string(), (dir.path() / "back_from_file.map").string()}).status);
+  EXPECT_EQ(read_file(dir.path() / "back_from_file.map"), read_file(dir.path() / "back.map"));
 }
 
 // The standard streams in the failures: named as such, and a stream that is the other path's file

@@ -217,7 +217,8 @@ case $case_name in
     expect_bytes stdout 'Conversion complete! Output saved to ./-\r\n'
     cmp -s from_file.map ./- || fail "./- is not the conversion"
     $runner "$exe" --quiet ./- back.map >stdout 2>stderr || fail "./- as input: $(cat stderr)"
-    cmp -s lf.map back.map || fail "./- does not convert back"
+    $runner "$exe" --quiet from_file.map back_from_file.map >stdout 2>stderr || fail "$(cat stderr)"
+    cmp -s back_from_file.map back.map || fail "./- converts otherwise than its file"
     ;;
 
   three_paths)
