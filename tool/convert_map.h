@@ -65,12 +65,14 @@ inline int names_standard_stream(const char* path) {
   return path[0] == '-' && path[1] == '\0';
 }
 
-// Converts the map at input_path into a new file at output_path, which appears whole or not at
-// all where it is a regular file or nothing yet (open_output_file). Returns pass_completed when
-// the whole input was converted and the output closed, else the failure, once it is on stderr:
+// Converts the map at input_path, or stdin for "-", into a new file at output_path, which appears
+// whole or not at all where it is a regular file or nothing yet (open_output_file), or into stdout
+// for "-"; the standard streams carry the map in binary mode. Returns pass_completed when the
+// whole input was converted and the output closed, else the failure, once it is on stderr:
 // "Error opening files!" when either file cannot be opened, or the read, write, same-file or
-// memory failure, then, but for memory, a line that names the path and the system's reason. The
-// output is not touched when the input cannot be opened or read, or when both paths name one file.
-// Nothing is printed after a completed conversion: its notes are the caller's (write_notes).
+// memory failure, then, but for memory, a line that names the path ("-" as "standard input" or
+// "standard output") and the system's reason. The output is not touched when the input cannot be
+// opened or read, or when both paths name one file. Nothing is printed after a completed
+// conversion: its notes are the caller's (write_notes).
 pass_result convert_map_file(const char* input_path, const char* output_path,
                              const convert_options& options = {});
