@@ -467,39 +467,44 @@ TEST(CommandLine, NamesTheStandardStreamsInFailures) {
   write_file(output, "precious");
   const std::string same = "Error: the input and the output are the same file!\n";
 
-  run_setup from_output;
-  from_output.input_file = output;
-  run_result run = run_tool({"-", output.string()}, from_output);
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ("", run.out);
-  EXPECT_EQ(same + "map220: standard input and '" + output.string() + "' name one file\n", run.err);
-  EXPECT_EQ("precious", read_file(output));
-
-  run_setup onto_input;
-  onto_input.output_file = input;  // opened for appending, as ">>" does
-  run = run_tool({input.string(), "-"}, onto_input);
-  EXPECT_EQ(1, run.status);
-  EXPECT_EQ(same + "map220: '" + input.string() + "' and standard output name one file\n", run.err);
-  EXPECT_EQ(map, read_file(input));
-
-  if (!under_runner()) {  // Wine takes neither a folder nor /dev/full as a standard stream
-    run_setup from_folder;
-    from_folder.input_file = dir.path();
-    run = run_tool({"-", (dir.path() / "new.map").string()}, from_folder);
+  // Wine gives the standard handles it makes from a Linux process's descriptors no identity that
+  // matches the file's (GetFileInformationByHandle fails on them); Windows' own handles have one.
+  if (!under_runner()) {
+    run_setup from_output;
+    from_output.input_file = output;
+    run_result run = run_tool({"-", output.string()}, from_output);
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ("Error reading the input map!\nmap220: cannot read standard input: Is a directory\n",
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(same + "map220: standard input and '" + output.string() + "' name one file\n",
               run.err);
-    EXPECT_FALSE(fs::exists(dir.path() / "new.map"));
-    if (fs::exists("/dev/full")) {
-      run_setup full;
-      full.output_file = "/dev/full";
-      run = run_tool({input.string(), "-"}, full);
-      EXPECT_EQ(1, run.status);
-      EXPECT_EQ(
-          "Error writing the output map!\nmap220: cannot write standard output: No space left on "
-          "device\n",
-          run.err);
-    }
+    EXPECT_EQ("precious", read_file(output));
+
+    run_setup onto_input;
+    onto_input.output_file = input;  // opened for appending, as ">>" does
+    run = run_tool({input.string(), "-"}, onto_input);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(same + "map220: '" + input.string() + "' and standard output name one file\n",
+              run.err);
+    EXPECT_EQ(map, read_file(input));
+  }
+
+  run_setup from_folder;
+  from_folder.input_file = dir.path();
+  run_result run = run_tool({"-", (dir.path() / "new.map").string()}, from_folder);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(std::string("Error reading the input map!\nmap220: cannot read standard input: ") +
+                (under_runner() ? "Invalid argument\n" : "Is a directory\n"),
+            run.err);
+  EXPECT_FALSE(fs::exists(dir.path() / "new.map"));
+  if (fs::exists("/dev/full")) {
+    run_setup full;
+    full.output_file = "/dev/full";
+    run = run_tool({input.string(), "-"}, full);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(
+        "Error writing the output map!\nmap220: cannot write standard output: No space left on "
+        "device\n",
+        run.err);
   }
 }
 
