@@ -21,8 +21,7 @@ namespace {
 const char banner[] = "VOLKE convert Kingpin map to Kingpin valve map file.\nOr backwards\n";
 const char option_lines[] =
     "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
-    "  --to LAYOUT       write every face in LAYOUT, valve220 or standard (those in it are "
-    "copied)\n"
+    "  --to LAYOUT       write every face in LAYOUT: valve220 or standard\n"
     "  --quiet           print no notes after the conversion, only errors\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
@@ -233,7 +232,8 @@ const std::string mixed_layouts =
 // The notes that the pass's counts give today: an input without faces, --keep-alignment's
 // faces, a map of both layouts; each only when it applies.
 TEST(CommandLine, PrintsNotesAfterACompletedConversion) {
-  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10(\0\0\0\x08\x06\0\0\0", 33);
+  const char png_head[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10(\0\0\0\x08\x06\0\0\0";
+  const std::string png(png_head, sizeof png_head - 1);
   const std::string fitted =
       "map220:   1 slanted or stretched in a way the standard layout cannot hold, given the "
       "nearest texture it can\n";

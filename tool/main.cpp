@@ -15,8 +15,7 @@ namespace {
 // The texts that list the options, one line each, under the usage line.
 const char option_lines[] =
     "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
-    "  --to LAYOUT       write every face in LAYOUT, valve220 or standard (those in it are "
-    "copied)\n"
+    "  --to LAYOUT       write every face in LAYOUT: valve220 or standard\n"
     "  --quiet           print no notes after the conversion, only errors\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
