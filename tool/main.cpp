@@ -141,6 +141,8 @@ void report_completion(const command_line& line, const pass_result& result) {
     write_console_text(stderr, "Conversion complete! Output saved to standard output\n");
   } else {
     write_path_text(stdout, "Conversion complete! Output saved to ", output, "\n");
+    // Ahead of the notes also where both streams go to one pipe, as an editor's log takes them.
+    (void)std::fflush(stdout);
   }
   if (line.quiet) {
     return;
