@@ -8,13 +8,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev clang-format clang-tidy valgrind clang libclang-rt-14-dev
-          g++-mingw-w64-x86-64 wine64 mandoc dpkg-dev file lintian unzip emscripten chromium nodejs
-          npm)
+          g++-mingw-w64-x86-64 wine64 mandoc dpkg-dev file lintian unzip emscripten chromium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")
 done
+# Node.js and npm by their commands: a machine may have them from another source than Debian's
+# packages (whose nodejs then brings npm along), and Debian's npm would not install beside it.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)

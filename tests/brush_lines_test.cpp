@@ -41,8 +41,8 @@ std::string convert_with(const std::string& map, pass_threads threads,
 }
 
 const pass_threads line_by_line{0, default_batch_size};
-constexpr convert_options aligned_whole{1, 1};
-constexpr convert_options plain_whole{0, 1};
+constexpr convert_options aligned_whole{1, target_automatic, 1};
+constexpr convert_options plain_whole{0, target_automatic, 1};
 
 std::vector<unsigned long long> lines_of(const unsigned long long* lines, std::size_t count) {
   return std::vector<unsigned long long>(lines, lines + count);
@@ -101,8 +101,10 @@ TEST(WholeNumbersPass, LeavesTheConversionToValve220AsItIs) {
     std::string map = read_file(fixtures / name);
     for (int keep_alignment : {0, 1}) {
       pass_result result{};
-      EXPECT_EQ(convert_with(map, line_by_line, convert_options{keep_alignment, 0}),
-                convert_with(map, line_by_line, convert_options{keep_alignment, 1}, &result));
+      EXPECT_EQ(
+          convert_with(map, line_by_line, convert_options{keep_alignment, target_automatic, 0}),
+          convert_with(map, line_by_line, convert_options{keep_alignment, target_automatic, 1},
+                       &result));
       EXPECT_EQ(0u, result.whole.off + result.whole.moved);
     }
   }

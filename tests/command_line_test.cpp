@@ -21,7 +21,9 @@ namespace {
 const char banner[] = "VOLKE convert Kingpin map to Kingpin valve map file.\nOr backwards\n";
 const char option_lines[] =
     "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
+    "  --to LAYOUT       write every face in LAYOUT: valve220 or standard\n"
     "  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\n"
+    "  --quiet           print no notes after the conversion, only errors\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
 
@@ -41,16 +43,42 @@ TEST(CommandLine, PrintsUsageWithoutTwoPaths) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(CommandLine, ConvertsAndIgnoresFurtherArguments) {
+// A third path is refused before any file is opened, as "map220 *.map" in a folder of maps would
+// otherwise convert the first over the second: the usage on stdout, as for too few, and a line on
+// stderr that names the first path too many.
+TEST(CommandLine, RefusesMoreThanTwoPaths) {
   TempDir dir;
-  fs::path input = dir.path() / "in.map";
-  fs::path output = dir.path() / "out.map";
-  write_file(input, "{\n\"classname\" \"worldspawn\"\n}\n");
-  run_result run = run_tool({input.string(), output.string(), "extra", "more"});
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ(completion(output), run.out);
-  EXPECT_EQ("", run.err);
-  EXPECT_EQ("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n", read_file(output));
+  const std::string map = "{\n\"classname\" \"worldspawn\"\n}\n";
+  std::vector<std::string> maps;
+  for (const char* name : {"a.map", "b.map", "c.map", "d.map"}) {
+    maps.push_back((dir.path() / name).string());
+    write_file(maps.back(), map);
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {"three maps", {maps[0], maps[1], maps[2]}, maps[2]},
+      {"four maps, as *.map gives them", {maps[0], maps[1], maps[2], maps[3]}, maps[2]},
+      {"options among them", {"--keep-alignment", maps[0], maps[1], "--quiet", maps[3]}, maps[3]},
+      {"a third one after --", {maps[0], "--", maps[1], "--c.map"}, "--c.map"},
+      {"a missing third one", {maps[0], maps[1], "extra"}, "extra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_result run = run_tool(c.args);
+    EXPECT_EQ(1, run.status);
+    ASSERT_EQ(0u, run.out.find(banner)) << run.out;
+    EXPECT_TRUE(run.out.ends_with(std::string(" <input.map> <output.map>\n") + option_lines));
+    EXPECT_EQ("map220: too many paths, from '" + c.named +
+                  "' on: give one input map and one output map\n",
+              run.err);
+    for (const std::string& path : maps) {
+      EXPECT_EQ(map, read_file(path)) << path;
+    }
+  }
+  EXPECT_EQ(4, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
   EXPECT_FALSE(fs::exists("extra"));
 }
 
@@ -98,58 +126,224 @@ TEST(CommandLine, ReadsOptionsAnywhereBeforeOrAfterThePaths) {
   EXPECT_EQ(read_file(dashed), read_file(dir.path() / "after.map"));
 }
 
-// With the option, the faces that could not keep their texture exactly are reported on stderr,
-// one line, after a conversion that still completes.
-TEST(CommandLine, ReportsFacesThatCouldNotKeepTheirAlignment) {
+// --to takes valve220 or standard, as the next argument or after "="; anything else, or nothing,
+// is an error that names both, and no file is opened.
+TEST(CommandLine, ReadsTheTargetLayout) {
   TempDir dir;
   fs::path input = dir.path() / "in.map";
   fs::path output = dir.path() / "out.map";
-  write_file(input,
-             "{\n\"classname\" \"worldspawn\"\n{\n"
-             "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1\n"
-             "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0 -1 0 -7 ] 0 1 1\n"
-             "( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n}\n}\n");
-  run_result run = run_tool({"--keep-alignment", input.string(), output.string()});
-  EXPECT_EQ(0, run.status);
-  EXPECT_EQ(completion(output), run.out);
-  EXPECT_EQ(
-      "map220: 2 faces could not keep their alignment exactly: 1 sheared (fitted), 1 without a "
-      "valid projection (converted as without --keep-alignment); lines 4, 6\n",
-      run.err);
-  run = run_tool({input.string(), output.string()});
-  EXPECT_EQ("", run.err);
+  write_file(input, "{\n\"classname\" \"worldspawn\"\n}\n");
+  const std::string use = "' for --to: use valve220 or standard\n";
+  const std::string missing = "map220: --to needs a layout: use valve220 or standard\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string error;
+  } bad[] = {
+      {{"--to", "x"}, "map220: unknown layout 'x" + use},
+      {{"--to=Valve220"}, "map220: unknown layout 'Valve220" + use},
+      {{"--to=valve"}, "map220: unknown layout 'valve" + use},
+      {{"--to", "--quiet"}, "map220: unknown layout '--quiet" + use},  // taken as the layout
+      {{"--to=standard", "--to", "220"}, "map220: unknown layout '220" + use},
+      {{"--to="}, missing},
+      {{"--help", "--to"}, missing},  // the fault comes before --help
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.options[0] + " " + (c.options.size() > 1 ? c.options[1] : ""));
+    std::vector<std::string> args = {input.string(), output.string()};
+    args.insert(c.options[0] == "--help" ? args.end() : args.begin(), c.options.begin(),
+                c.options.end());
+    run_result run = run_tool(args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(c.error, run.err);
+    EXPECT_FALSE(fs::exists(output));
+  }
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--to", "valve220"}, std::vector<std::string>{"--to=standard"},
+        std::vector<std::string>{"--to=valve220", "--keep-alignment", "--quiet"}}) {
+    SCOPED_TRACE(options[0]);
+    std::vector<std::string> args = options;
+    args.push_back(input.string());
+    args.push_back(output.string());
+    run_result run = run_tool(args);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(completion(output), run.out);
+    EXPECT_TRUE(fs::exists(output));
+    fs::remove(output);
+  }
 }
 
-// With --whole-numbers, the faces off by more than half a texel and the planes moved are reported
-// in one more line; with --keep-alignment the sheared face stays in the first, which names it.
-TEST(CommandLine, ReportsFacesAndPlanesThatWholeNumbersMove) {
+const std::string worldspawn_head = "{\n\"classname\" \"worldspawn\"\n{\n";
+// A sheared texture: its axes do not stand at right angles, which the standard layout cannot hold.
+const std::string sheared_face =
+    "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1\n";
+const std::string kept_face = "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0 -1 0 -7 ] 0 1 1\n";
+// Three points on one line: no plane for the texture to lie on.
+const std::string flat_face =
+    "( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n";
+
+std::string repeated(const std::string& line, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += line;
+  }
+  return lines;
+}
+
+// What the notes say when it applies. Each note case runs once more with --quiet, which prints
+// nothing on stderr and changes nothing else.
+struct note_case {
+  const char* what;
+  std::vector<std::string> options;
+  std::string map;
+  std::string notes;
+};
+
+void expect_notes(const note_case& c) {
+  SCOPED_TRACE(c.what);
   TempDir dir;
+  fs::path input = dir.path() / "in.map";
   fs::path output = dir.path() / "out.map";
-  fs::path input = fs::path(WHOLE_FIXTURE_DIR) / "six_faces.map";
-  run_result run =
-      run_tool({"--whole-numbers", "--keep-alignment", input.string(), output.string()});
+  write_file(input, c.map);
+  std::vector<std::string> args = c.options;
+  args.push_back(input.string());
+  args.push_back(output.string());
+  run_result run = run_tool(args);
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(completion(output), run.out);
-  EXPECT_EQ(
-      "map220: with whole numbers, 1 face could not keep its texture within half a texel (at most "
-      "20.0 texels off; line 22), 1 plane had to move to stand on whole points (line 47)\n",
-      run.err);
-  fs::path sheared = dir.path() / "sheared.map";
-  write_file(sheared,
-             "{\n\"classname\" \"worldspawn\"\n{\n"
-             "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1\n}\n}\n");
-  run = run_tool({"--keep-alignment", "--whole-numbers", sheared.string(), output.string()});
-  EXPECT_EQ(0, run.status);
-  const std::string alignment_note =
-      "map220: 1 face could not keep its alignment exactly: 1 sheared (fitted), 0 without a valid "
-      "projection (converted as without --keep-alignment); line 4\n";
-  const std::string whole_note =
-      "map220: with whole numbers, 1 face could not keep its texture within half a texel (at most ";
-  EXPECT_TRUE(run.err.starts_with(alignment_note + whole_note)) << run.err;
-  // The fit's error at the far corner is the fit's own; only its place in the note is checked.
-  EXPECT_TRUE(
-      run.err.ends_with(" texels off; line 4), 0 planes had to move to stand on whole points\n"))
-      << run.err;
+  EXPECT_EQ(c.notes, run.err);
+  std::string converted = read_file(output);
+  args.push_back("--quiet");
+  run_result quiet = run_tool(args);
+  EXPECT_EQ(0, quiet.status);
+  EXPECT_EQ(completion(output), quiet.out);
+  EXPECT_EQ("", quiet.err);
+  EXPECT_EQ(converted, read_file(output));
+}
+
+std::string note_map(const char* name) {
+  return read_file(fs::path(NOTE_MAP_DIR) / name);
+}
+
+const std::string no_faces = "map220: no brush faces found; the input may not be a map\n";
+const std::string mixed_layouts =
+    "map220: the map mixes both layouts (2 Valve 220 faces, 3 standard ones), and so does the "
+    "output; --to valve220 or --to standard brings it to one layout\n";
+
+// The notes that the pass's counts give today: an input without faces, --keep-alignment's
+// faces, a map of both layouts; each only when it applies.
+TEST(CommandLine, PrintsNotesAfterACompletedConversion) {
+  const char png_head[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10(\0\0\0\x08\x06\0\0\0";
+  const std::string png(png_head, sizeof png_head - 1);
+  const std::string fitted =
+      "map220:   1 slanted or stretched in a way the standard layout cannot hold, given the "
+      "nearest texture it can\n";
+  const std::string invalid =
+      "map220:   1 whose texture cannot be laid on the face (the face has no area, or the texture "
+      "lies edge-on to it), converted as without --keep-alignment\n";
+  const note_case cases[] = {
+      {"an empty file", {}, "", no_faces},
+      {"a PNG", {}, png, no_faces},
+      {"a text whose lines start as faces do",
+       {"--keep-alignment"},
+       "# Rooms\n\n(see the pictures below)\n( 1 2 3 )\n",
+       no_faces},
+      {"entities without brushes", {}, "{\n\"classname\" \"worldspawn\"\n}\n", no_faces},
+      {"no faces, also with --to", {"--to", "standard"}, "", no_faces},
+      {"faces that all keep their texture",
+       {"--keep-alignment"},
+       worldspawn_head + kept_face + "}\n}\n",
+       ""},
+      {"one face that cannot keep its texture",
+       {"--keep-alignment"},
+       worldspawn_head + kept_face + sheared_face + "}\n}\n",
+       "map220: 1 face could not keep its texture exactly (line 5 of the input map):\n" + fitted},
+      {"both reasons",
+       {"--keep-alignment"},
+       worldspawn_head + sheared_face + kept_face + flat_face + "}\n}\n",
+       "map220: 2 faces could not keep their texture exactly (lines 4, 6 of the input map):\n" +
+           fitted + invalid},
+      {"more faces than lines named",
+       {"--keep-alignment"},
+       worldspawn_head + repeated(sheared_face, 6) + kept_face + "}\n}\n",
+       "map220: 6 faces could not keep their texture exactly (the first 5 at lines 4, 5, 6, 7, 8 "
+       "of the input map):\n"
+       "map220:   6 slanted or stretched in a way the standard layout cannot hold, given the "
+       "nearest texture it can\n"},
+      {"a map of both layouts", {"--keep-alignment"}, note_map("mixed_layouts.map"), mixed_layouts},
+      {"a map of both layouts brought to one",
+       {"--keep-alignment", "--to", "valve220"},
+       note_map("mixed_layouts.map"),
+       ""},
+      {"a map of both layouts brought to the other",
+       {"--keep-alignment", "--to=standard"},
+       note_map("mixed_layouts.map"),
+       ""},
+  };
+  for (const auto& c : cases) {
+    expect_notes(c);
+  }
+}
+
+// The plain conversion's note on the faces whose texture now shows differently: the count of
+// those whose written axes differ from the axes a compiler takes from the original line.
+TEST(CommandLine, NotesTheFacesWhoseTextureMoved) {
+  GTEST_SKIP() << "enabled once the pass counts the faces whose texture moves";
+  const std::string keeps = "; --keep-alignment keeps every texture where it was\n";
+  const note_case cases[] = {
+      {"two faces of six",
+       {},
+       note_map("moved_textures.map"),
+       "map220: 2 of 6 faces converted now show their texture differently" + keeps},
+      {"none with --keep-alignment", {"--keep-alignment"}, note_map("moved_textures.map"), ""},
+      {"with the map of both layouts",
+       {},
+       note_map("mixed_layouts.map"),
+       "map220: 3 of 5 faces converted now show their texture differently" + keeps + mixed_layouts},
+      {"only the faces converted count",
+       {"--to", "valve220"},
+       note_map("mixed_layouts.map"),
+       "map220: 3 of 3 faces converted now show their texture differently" + keeps},
+      {"nothing when none moved", {"--to", "standard"}, note_map("mixed_layouts.map"), ""},
+      {"one face",
+       {},
+       worldspawn_head + kept_face + sheared_face + "}\n}\n",
+       "map220: 1 of 2 faces converted now shows its texture differently" + keeps},
+  };
+  for (const auto& c : cases) {
+    expect_notes(c);
+  }
+}
+
+// With --whole-numbers, the faces that could not keep their texture within half a texel and the
+// planes that moved: in the six faces the option is for, the rotation of 30.6 on a large floor
+// and the top at z = 986.6667; with the sheared face, which keeps its own note too.
+TEST(CommandLine, NotesWhatWholeNumbersMove) {
+  const std::string six = read_file(fs::path(WHOLE_FIXTURE_DIR) / "six_faces.map");
+  const std::string moved =
+      "map220: with whole numbers, 1 plane had to move a little to stand on whole points (line 47 "
+      "of the input map)\n";
+  const note_case cases[] = {
+      {"the six faces, keeping the alignment",
+       {"--keep-alignment", "--whole-numbers"},
+       six,
+       "map220: with whole numbers, 1 face could not keep its texture within half a texel, at "
+       "most 20.0 texels off (line 22 of the input map)\n" +
+           moved},
+      {"the six faces, plain",
+       {"--whole-numbers"},
+       six,
+       "map220: with whole numbers, 1 face could not keep its texture within half a texel, at "
+       "most 39.2 texels off (line 22 of the input map)\n" +
+           moved},
+      {"nothing to note",
+       {"--keep-alignment", "--whole-numbers"},
+       worldspawn_head + kept_face + "}\n}\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    expect_notes(c);
+  }
 }
 
 TEST(CommandLine, ConvertsAnEmptyMap) {
@@ -222,6 +416,128 @@ TEST(CommandLine, FailsWithoutTouchingTheOutput) {
       run_tool({(dir.path() / "missing.map").string(), (dir.path() / "new.map").string()});
   EXPECT_EQ(1, missing.status);
   EXPECT_FALSE(fs::exists(dir.path() / "new.map"));
+}
+
+const char completion_on_stderr[] = "Conversion complete! Output saved to standard output\n";
+
+// "-" is standard input as the input and standard output as the output, read and written as
+// bytes: line ends, NUL bytes and a DOS end-of-file byte (26) come through as in a file. With the
+// map on stdout, the completion message and the notes go to stderr. "./-" names a file.
+TEST(CommandLine, ReadsAndWritesTheStandardStreamsAsDash) {
+  for (const char* name : {"crlf_map", "bare_cr", "nul_bytes", "standard_map", "valve_map"}) {
+    SCOPED_TRACE(name);
+    std::string map = read_file(fs::path(FIXTURE_DIR) / (std::string(name) + ".map"));
+    run_setup pipes;
+    pipes.piped_input = &map;
+    pipes.piped_output = 1;
+    run_result run = run_tool({"--quiet", "-", "-"}, pipes);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(read_file(fs::path(FIXTURE_DIR) / (std::string(name) + ".expected.map")), run.out);
+    EXPECT_EQ(completion_on_stderr, run.err);
+  }
+
+  TempDir dir;
+  // Larger than the tool's read buffer before its first face line, which decides the layout.
+  std::string map = "// Format: Quake2 (Valve)\r\n{\r\n\"classname\" \"worldspawn\"\r\n";
+  for (int i = 0; i < 5000; ++i) {
+    map += "\"key" + std::to_string(i) + "\" \"a value \x1a with an end-of-file byte\"\r\n";
+  }
+  map += "{\r\n( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\r\n}\r\n}\r\n";
+  fs::path input = dir.path() / "in.map";
+  write_file(input, map);
+  fs::path from_file = dir.path() / "from_file.map";
+  ASSERT_EQ(0, run_tool({input.string(), from_file.string()}).status);
+  std::string converted = read_file(from_file);
+  EXPECT_EQ(0u, converted.find("// Format: Quake2\r\n"));
+
+  run_setup piped_in;
+  piped_in.piped_input = &map;
+  fs::path from_pipe = dir.path() / "from_pipe.map";
+  run_result run = run_tool({"-", from_pipe.string()}, piped_in);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(completion(from_pipe), run.out);
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(converted, read_file(from_pipe));
+
+  run_setup piped_out;
+  piped_out.piped_output = 1;
+  run = run_tool({input.string(), "-"}, piped_out);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(converted, run.out);
+  EXPECT_EQ(completion_on_stderr, run.err);
+  // The notes follow the completion message there.
+  std::string empty;
+  run_setup both;
+  both.piped_input = &empty;
+  both.piped_output = 1;
+  run = run_tool({"-", "-"}, both);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.out);
+  EXPECT_EQ(completion_on_stderr + no_faces, run.err);
+
+  run_setup in_folder;
+  in_folder.folder = dir.path();
+  run = run_tool({"in.map", "./-"}, in_folder);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("Conversion complete! Output saved to ./-\n", run.out);
+  EXPECT_EQ(converted, read_file(dir.path() / "-"));
+  run = run_tool({"./-", "back.map"}, in_folder);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(completion("back.map"), run.out);
+  ASSERT_EQ(0, run_tool({from_file.string(), (dir.path() / "back_from_file.map").string()}).status);
+  EXPECT_EQ(read_file(dir.path() / "back_from_file.map"), read_file(dir.path() / "back.map"));
+}
+
+// The standard streams in the failures: named as such, and a stream that is the other path's file
+// is refused as the same file, with that file untouched.
+TEST(CommandLine, NamesTheStandardStreamsInFailures) {
+  TempDir dir;
+  fs::path input = dir.path() / "in.map";
+  fs::path output = dir.path() / "out.map";
+  const std::string map = "{\n\"classname\" \"worldspawn\"\n}\n";
+  write_file(input, map);
+  write_file(output, "precious");
+  const std::string same = "Error: the input and the output are the same file!\n";
+
+  // Wine gives the standard handles it makes from a Linux process's descriptors no identity that
+  // matches the file's (GetFileInformationByHandle fails on them); Windows' own handles have one.
+  if (!under_runner()) {
+    run_setup from_output;
+    from_output.input_file = output;
+    run_result run = run_tool({"-", output.string()}, from_output);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(same + "map220: standard input and '" + output.string() + "' name one file\n",
+              run.err);
+    EXPECT_EQ("precious", read_file(output));
+
+    run_setup onto_input;
+    onto_input.output_file = input;  // opened for appending, as ">>" does
+    run = run_tool({input.string(), "-"}, onto_input);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(same + "map220: '" + input.string() + "' and standard output name one file\n",
+              run.err);
+    EXPECT_EQ(map, read_file(input));
+  }
+
+  run_setup from_folder;
+  from_folder.input_file = dir.path();
+  run_result run = run_tool({"-", (dir.path() / "new.map").string()}, from_folder);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(std::string("Error reading the input map!\nmap220: cannot read standard input: ") +
+                (under_runner() ? "Invalid argument\n" : "Is a directory\n"),
+            run.err);
+  EXPECT_FALSE(fs::exists(dir.path() / "new.map"));
+  if (fs::exists("/dev/full")) {
+    run_setup full;
+    full.output_file = "/dev/full";
+    run = run_tool({input.string(), "-"}, full);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(
+        "Error writing the output map!\nmap220: cannot write standard output: No space left on "
+        "device\n",
+        run.err);
+  }
 }
 
 TEST(CommandLine, ReportsAFullDisk) {

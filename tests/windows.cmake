@@ -49,7 +49,8 @@ add_custom_command(OUTPUT ${map220_hold_open}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hold_open_windows.cpp)
 add_custom_target(map220_hold_open ALL DEPENDS ${map220_hold_open})
 
-foreach(case console_bytes console_letters same_file_names wildcards pipe replace held_open)
+foreach(case console_bytes console_letters same_file_names wildcards pipe dash three_paths replace
+             held_open)
   add_test(NAME windows.${case}
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_cases.sh ${case} ${map220_exe}
                    ${map220_hold_open})

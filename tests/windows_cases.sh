@@ -5,8 +5,8 @@
 # cover everything both builds share.
 #
 # usage: windows_cases.sh <case> <map220.exe> [<hold_open.exe>], the case one of: prefix,
-# console_bytes, console_letters, same_file_names, wildcards, pipe, replace, held_open (which
-# needs hold_open.exe). MAP220_RUNNER is the command that runs a Windows program ("wine" when
+# console_bytes, console_letters, same_file_names, wildcards, pipe, dash, three_paths, replace,
+# held_open (which needs hold_open.exe). MAP220_RUNNER is the command that runs a Windows program ("wine" when
 # unset); WINEPREFIX names the Wine prefix, which the case "prefix" makes. Exits 0 when the case
 # holds, 1 when it does not, 77 when it cannot run on this machine.
 set -u
@@ -84,11 +84,11 @@ case $case_name in
     $runner "$exe" >stdout 2>stderr
     expect_start stdout \
       'VOLKE convert Kingpin map to Kingpin valve map file.\r\nOr backwards\r\nUsage: '
-    expect_end stdout ' <input.map> <output.map>\r\n  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\r\n  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\r\n  --help            show this text and exit\r\n  --version         show the version and exit\r\n'
+    expect_end stdout ' <input.map> <output.map>\r\n  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\r\n  --to LAYOUT       write every face in LAYOUT: valve220 or standard\r\n  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\r\n  --quiet           print no notes after the conversion, only errors\r\n  --help            show this text and exit\r\n  --version         show the version and exit\r\n'
     expect_bytes stderr ''
     $runner "$exe" in.map out.map >stdout 2>stderr
     expect_bytes stdout 'Conversion complete! Output saved to out.map\r\n'
-    expect_bytes stderr ''
+    expect_bytes stderr 'map220: no brush faces found; the input may not be a map\r\n'
     expect_bytes out.map '{\n"classname" "worldspawn"\n"mapversion" "220"\n}\n'
     $runner "$exe" missing.map out.map >stdout 2>stderr
     expect_bytes stdout ''
@@ -187,6 +187,53 @@ case $case_name in
       $runner "$exe" pipe.map from_pipe.map >stdout 2>stderr || fail "$map by a pipe: $(cat stderr)"
       wait
       cmp from_file.map from_pipe.map || fail "$map converts otherwise by a pipe"
+    done
+    ;;
+
+  dash)
+    # "-" is standard input and standard output in binary mode: CR LF and LF line ends, a NUL byte
+    # and the byte that ends a file in text mode (26) pass as in a file, from a file or a pipe.
+    # With the map on stdout the completion message and the notes go to stderr; "./-" is a file.
+    printf '{\r\n"classname" "worldspawn"\r\n// \000 \032 end\r\n}\r\n' >crlf.map
+    printf '{\n"classname" "worldspawn"\n// \032\n{\n( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) t 0 0 0 1 1\n}\n}\n' >lf.map
+    for map in crlf.map lf.map; do
+      $runner "$exe" --quiet $map from_file.map >stdout 2>stderr || fail "$map: $(cat stderr)"
+      $runner "$exe" --quiet - - <$map >from_stdin.map 2>stderr || fail "$map on - -: $(cat stderr)"
+      cmp -s from_file.map from_stdin.map || fail "$map converts otherwise on - -"
+      expect_bytes stderr 'Conversion complete! Output saved to standard output\r\n'
+      rm -f status
+      cat $map | {
+        $runner "$exe" --quiet - - 2>stderr
+        echo $? >status
+      } | cat >from_pipe.map
+      [ "$(cat status)" = 0 ] || fail "$map by pipes: $(cat stderr)"
+      cmp -s from_file.map from_pipe.map || fail "$map converts otherwise by pipes"
+    done
+    expect_bytes from_stdin.map '{\n"classname" "worldspawn"\n"mapversion" "220"\n// \032\n{\n( 0 0 64 ) ( 64 0 64 ) ( 0 64 64 ) t [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 \n}\n}\n'
+    $runner "$exe" - - <crlf.map >from_stdin.map 2>stderr || fail "crlf.map on - -: $(cat stderr)"
+    expect_bytes from_stdin.map '{\r\n"classname" "worldspawn"\r\n"mapversion" "220"\r\n// \000 \032 end\r\n}\r\n'
+    expect_bytes stderr 'Conversion complete! Output saved to standard output\r\nmap220: no brush faces found; the input may not be a map\r\n'
+    $runner "$exe" --quiet lf.map ./- >stdout 2>stderr || fail "lf.map to ./-: $(cat stderr)"
+    expect_bytes stdout 'Conversion complete! Output saved to ./-\r\n'
+    cmp -s from_file.map ./- || fail "./- is not the conversion"
+    $runner "$exe" --quiet ./- back.map >stdout 2>stderr || fail "./- as input: $(cat stderr)"
+    $runner "$exe" --quiet from_file.map back_from_file.map >stdout 2>stderr || fail "$(cat stderr)"
+    cmp -s back_from_file.map back.map || fail "./- converts otherwise than its file"
+    ;;
+
+  three_paths)
+    # "map220 *.map" from a shell that expands it: a third path is refused and no map is touched.
+    for name in b.map c.map d.map; do
+      cp in.map $name
+    done
+    $runner "$exe" in.map b.map c.map d.map >stdout 2>stderr
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1"
+    expect_start stdout 'VOLKE convert Kingpin map to Kingpin valve map file.\r\nOr backwards\r\nUsage: '
+    expect_bytes stderr \
+      "map220: too many paths, from 'c.map' on: give one input map and one output map\\r\\n"
+    for name in in.map b.map c.map d.map; do
+      expect_bytes $name '{\n"classname" "worldspawn"\n}\n'
     done
     ;;
 

@@ -24,14 +24,30 @@ pass_result failed_step(pass_status status, failure_reason reason) {
   return pass_result{status, reason, {}, {}, {}};
 }
 
+// The input at path, or stdin for "-".
+std::FILE* open_input(const char* path) {
+  return names_standard_stream(path) ? open_standard_stream(stdin) : open_map_file(path, "rb");
+}
+
+// 1 when the output path, or stdout for "-", is the open input's own file.
+int is_input_file(std::FILE* input, const char* output_path) {
+  return names_standard_stream(output_path) ? is_same_open_file(input, stdout)
+                                            : is_same_file(input, output_path);
+}
+
+int open_output(output_file* output, const char* path, failure_reason* reason) {
+  return names_standard_stream(path) ? open_output_stream(output, stdout, reason)
+                                     : open_output_file(output, path, reason);
+}
+
 // Opens the input, reads its head and opens the output, stopping at the first failure. Neither
 // file is opened for writing when the output path names the input.
 pass_result open_map_files(map_files* files, const char* input_path, const char* output_path) {
-  files->input = open_map_file(input_path, "rb");
+  files->input = open_input(input_path);
   if (files->input == nullptr) {
     return failed_step(pass_input_not_opened, errno);
   }
-  if (is_same_file(files->input, output_path)) {
+  if (is_input_file(files->input, output_path)) {
     return failed_step(pass_same_file, 0);
   }
   files->input_begun = 1;
@@ -40,7 +56,7 @@ pass_result open_map_files(map_files* files, const char* input_path, const char*
     return result;
   }
   failure_reason reason = 0;
-  if (!open_output_file(&files->output, output_path, &reason)) {
+  if (!open_output(&files->output, output_path, &reason)) {
     return failed_step(pass_output_not_opened, reason);
   }
   files->output_open = 1;
@@ -69,122 +85,57 @@ pass_result close_map_files(map_files* files, pass_result result) {
   return result;
 }
 
+// The stream names of "-" in the failure lines.
+constexpr char input_stream_name[] = "standard input";
+constexpr char output_stream_name[] = "standard output";
+
+// A path as the failure lines name it: 'rooms/a.map', in quotes, or for "-" the stream it stands
+// for. The path goes through write_console_text on its own, so that it reaches the console whole.
+void write_path_name(const char* path, const char* stream_name) {
+  if (names_standard_stream(path)) {
+    write_console_text(stderr, stream_name);
+    return;
+  }
+  write_console_text(stderr, "'");
+  write_console_text(stderr, path);
+  write_console_text(stderr, "'");
+}
+
 // The second line of a failure, which names the path and says why, as the system tells it:
-// "map220: cannot open 'rooms/a.map' for reading: No such file or directory". The path goes
-// through write_console_text on its own, so that it reaches the console whole.
-void report_reason(const char* before, const char* path, const char* after, failure_reason reason) {
+// "map220: cannot open 'rooms/a.map' for reading: No such file or directory", or "map220: cannot
+// write standard output: Broken pipe".
+void report_reason(const char* before, const char* path, const char* stream_name, const char* after,
+                   failure_reason reason) {
   constexpr std::size_t reason_size = 512;
   char text[reason_size];
   describe_failure(reason, text, sizeof text);
   write_console_text(stderr, before);
-  write_console_text(stderr, path);
+  write_path_name(path, stream_name);
   write_console_text(stderr, after);
   write_console_text(stderr, text);
   write_console_text(stderr, "\n");
 }
 
-// "map220: 'a.map' and './a.map' name one file"
+// "map220: 'a.map' and './a.map' name one file", "map220: standard input and 'a.map' name one
+// file"
 void report_same_file(const char* input_path, const char* output_path) {
-  write_console_text(stderr, "map220: '");
-  write_console_text(stderr, input_path);
-  write_console_text(stderr, "' and '");
-  write_console_text(stderr, output_path);
-  write_console_text(stderr, "' name one file\n");
+  write_console_text(stderr, "map220: ");
+  write_path_name(input_path, input_stream_name);
+  write_console_text(stderr, " and ");
+  write_path_name(output_path, output_stream_name);
+  write_console_text(stderr, " name one file\n");
 }
 
-// The faces that could not keep their alignment, as one line on stderr, when there are any:
-// "map220: 3 faces could not keep their alignment exactly: 2 sheared (fitted), 1 without a valid
-// projection (converted as without --keep-alignment); lines 9, 15, 20".
-void report_alignment(const alignment_report& faces) {
-  unsigned long long count = faces.fitted + faces.invalid;
-  if (count == 0) {
-    return;
-  }
-  // The counts and five line numbers of at most 20 digits each, and the words around them.
-  constexpr std::size_t report_size = 320;
-  char text[report_size];
-  std::size_t used = 0;
-  auto append = [&](int length) {
-    used += length > 0 ? static_cast<std::size_t>(length) : 0;
-    used = used < sizeof text ? used : sizeof text - 1;
-  };
-  append(std::snprintf(text, sizeof text,
-                       "map220: %llu face%s could not keep %s alignment exactly: %llu sheared "
-                       "(fitted), %llu without a valid projection (converted as without "
-                       "--keep-alignment); line%s",
-                       count, count == 1 ? "" : "s", count == 1 ? "its" : "their", faces.fitted,
-                       faces.invalid, count == 1 ? "" : "s"));
-  for (std::size_t i = 0; i < faces.line_count; ++i) {
-    append(std::snprintf(text + used, sizeof text - used, "%s %llu", i == 0 ? "" : ",",
-                         faces.lines[i]));
-  }
-  if (count > faces.line_count) {
-    append(std::snprintf(text + used, sizeof text - used, ", ..."));
-  }
-  (void)std::fputs(text, stderr);
-  (void)std::fputs("\n", stderr);
-}
-
-// The faces that whole numbers could not keep within half a texel and the planes they moved, as
-// one line on stderr, when there are any: "map220: with whole numbers, 2 faces could not keep
-// their texture within half a texel (at most 3.7 texels off; lines 9, 15), 1 plane had to move to
-// stand on whole points (line 20)".
-void report_whole_numbers(const whole_number_report& faces) {
-  if (faces.off == 0 && faces.moved == 0) {
-    return;
-  }
-  // Two counts and ten line numbers of at most 20 digits each, the error and the words.
-  constexpr std::size_t report_size = 512;
-  char text[report_size];
-  std::size_t used = 0;
-  auto append = [&](int length) {
-    used += length > 0 ? static_cast<std::size_t>(length) : 0;
-    used = used < sizeof text ? used : sizeof text - 1;
-  };
-  auto append_lines = [&](const unsigned long long* lines, std::size_t line_count,
-                          unsigned long long count) {
-    for (std::size_t i = 0; i < line_count; ++i) {
-      append(std::snprintf(text + used, sizeof text - used, "%s%s %llu",
-                           i == 0 ? (count == 1 ? "line" : "lines") : ",", "", lines[i]));
-    }
-    if (count > line_count) {
-      append(std::snprintf(text + used, sizeof text - used, ", ..."));
-    }
-  };
-  append(std::snprintf(text, sizeof text,
-                       "map220: with whole numbers, %llu face%s could not keep %s texture within "
-                       "half a texel",
-                       faces.off, faces.off == 1 ? "" : "s", faces.off == 1 ? "its" : "their"));
-  if (faces.off > 0) {
-    append(std::snprintf(text + used, sizeof text - used, " (at most %.1f texels off; ",
-                         faces.largest_error));
-    append_lines(faces.off_lines, faces.off_line_count, faces.off);
-    append(std::snprintf(text + used, sizeof text - used, ")"));
-  }
-  append(std::snprintf(text + used, sizeof text - used,
-                       ", %llu plane%s had to move to stand on whole points", faces.moved,
-                       faces.moved == 1 ? "" : "s"));
-  if (faces.moved > 0) {
-    append(std::snprintf(text + used, sizeof text - used, " ("));
-    append_lines(faces.moved_lines, faces.moved_line_count, faces.moved);
-    append(std::snprintf(text + used, sizeof text - used, ")"));
-  }
-  (void)std::fputs(text, stderr);
-  (void)std::fputs("\n", stderr);
-}
-
-// How the conversion ended, on stderr: the faces that could not keep their alignment after a
-// completed one, else what failed and, but for a lack of memory, the path and the reason. A
-// failed write to stderr is not reported: there is nowhere left to report it.
+// What failed, on stderr, and, but for a lack of memory, the path and the reason. A failed write
+// to stderr is not reported: there is nowhere left to report it.
 void report_outcome(const pass_result& result, const char* input_path, const char* output_path) {
   switch (result.status) {
     case pass_completed:
-      report_alignment(result.alignment);
-      report_whole_numbers(result.whole);
       break;
     case pass_input_not_opened:
       (void)std::fputs("Error opening files!\n", stderr);
-      report_reason("map220: cannot open '", input_path, "' for reading: ", result.reason);
+      report_reason("map220: cannot open ", input_path, input_stream_name,
+                    " for reading: ", result.reason);
       break;
     case pass_same_file:
       (void)std::fputs("Error: the input and the output are the same file!\n", stderr);
@@ -192,19 +143,21 @@ void report_outcome(const pass_result& result, const char* input_path, const cha
       break;
     case pass_read_failed:
       (void)std::fputs("Error reading the input map!\n", stderr);
-      report_reason("map220: cannot read '", input_path, "': ", result.reason);
+      report_reason("map220: cannot read ", input_path, input_stream_name, ": ", result.reason);
       break;
     case pass_output_not_opened:
       (void)std::fputs("Error opening files!\n", stderr);
-      report_reason("map220: cannot open '", output_path, "' for writing: ", result.reason);
+      report_reason("map220: cannot open ", output_path, output_stream_name,
+                    " for writing: ", result.reason);
       break;
     case pass_write_failed:
       (void)std::fputs("Error writing the output map!\n", stderr);
-      report_reason("map220: cannot write '", output_path, "': ", result.reason);
+      report_reason("map220: cannot write ", output_path, output_stream_name, ": ", result.reason);
       break;
     case pass_output_not_replaced:
       (void)std::fputs("Error writing the output map!\n", stderr);
-      report_reason("map220: cannot replace '", output_path, "': ", result.reason);
+      report_reason("map220: cannot replace ", output_path, output_stream_name, ": ",
+                    result.reason);
       break;
     case pass_out_of_memory:
       (void)std::fputs("Error: out of memory!\n", stderr);

@@ -23,10 +23,15 @@ enum pass_status {
   pass_out_of_memory,
 };
 
+// The layout a conversion writes: target_automatic turns every face into the other layout;
+// the others write every face in the layout named, copying those already in it.
+enum target_layout { target_automatic, target_valve220, target_standard };
+
 // What the command line asks of a conversion beyond its two paths.
 struct convert_options {
   int keep_alignment;  // faces keep their textures where they were (alignment_result)
-  int whole_numbers;   // standard lines written in whole numbers (whole_result)
+  target_layout target;
+  int whole_numbers;  // standard lines written in whole numbers (whole_result)
 };
 
 // The face lines of a conversion that fit a line piece, by what became of them.
@@ -34,6 +39,8 @@ struct face_counts {
   unsigned long long from_valve;     // converted from Valve 220 to standard
   unsigned long long from_standard;  // converted from standard to Valve 220
   unsigned long long unread;         // not read in their layout, so written back unchanged
+  unsigned long long copied;         // already in the target layout, copied as they were
+  unsigned long long texture_moved;  // converted without keep_alignment, their texture moved
 };
 
 // The faces of a conversion with keep_alignment that could not keep their texture exactly.
@@ -67,15 +74,20 @@ struct pass_result {
   whole_number_report whole;
 };
 
-// Converts the map at input_path into a new file at output_path, which appears whole or not at
-// all where it is a regular file or nothing yet (open_output_file). Returns pass_completed when
-// the whole input was converted and the output closed, else the failure, once it is on stderr:
+// "-" as a path: standard input as the input path, standard output as the output path. Any
+// other spelling ("./-") names a file.
+inline int names_standard_stream(const char* path) {
+  return path[0] == '-' && path[1] == '\0';
+}
+
+// Converts the map at input_path, or stdin for "-", into a new file at output_path, which appears
+// whole or not at all where it is a regular file or nothing yet (open_output_file), or into stdout
+// for "-"; the standard streams carry the map in binary mode. Returns pass_completed when the
+// whole input was converted and the output closed, else the failure, once it is on stderr:
 // "Error opening files!" when either file cannot be opened, or the read, write, same-file or
-// memory failure, then, but for memory, a line that names the path and the system's reason. The
-// output is not touched when the input cannot be opened or read, or when both paths name one file.
-// After a conversion with keep_alignment in which faces could not keep their texture exactly, one
-// line on stderr says how many and where, and after one with whole_numbers in which faces are off
-// by more than half a texel or planes moved, one line more; the conversion still counts as
-// complete.
+// memory failure, then, but for memory, a line that names the path ("-" as "standard input" or
+// "standard output") and the system's reason. The output is not touched when the input cannot be
+// opened or read, or when both paths name one file. Nothing is printed after a completed
+// conversion: its notes are the caller's (write_notes).
 pass_result convert_map_file(const char* input_path, const char* output_path,
                              const convert_options& options = {});

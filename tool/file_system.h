@@ -25,6 +25,15 @@ void describe_failure(failure_reason reason, char* text, std::size_t size);
 // symbolic link. Always 0 when the open file is not a regular file on a disk.
 int is_same_file(std::FILE* file, const char* path);
 
+// The tool's own stdin or stdout readied to carry a map: in binary mode, so that its bytes pass
+// as a file's do (on Windows the C runtime's text mode would turn LF into CR LF and stop reading
+// at a byte 26). Returns the stream, or null with errno set when its mode cannot be switched.
+std::FILE* open_standard_stream(std::FILE* stream);
+
+// 1 when both open files are one regular file on a disk, by identity: a map read from stdin whose
+// stdout is appended to the same file, for example. 0 for pipes, consoles and devices.
+int is_same_open_file(std::FILE* first, std::FILE* second);
+
 // The stream's byte position, or -1 when it cannot seek (a pipe, a terminal or console).
 long long stream_offset(std::FILE* file);
 

@@ -21,6 +21,10 @@ void describe_failure(failure_reason reason, char* text, std::size_t size) {
   text[length] = '\0';
 }
 
+std::FILE* open_standard_stream(std::FILE* stream) {
+  return stream;  // bytes already
+}
+
 int is_same_file(std::FILE* file, const char* path) {
   struct stat open_file;
   struct stat named_file;
@@ -30,6 +34,16 @@ int is_same_file(std::FILE* file, const char* path) {
   // Only a regular file can be emptied by opening it for writing.
   return S_ISREG(open_file.st_mode) && open_file.st_dev == named_file.st_dev &&
          open_file.st_ino == named_file.st_ino;
+}
+
+int is_same_open_file(std::FILE* first, std::FILE* second) {
+  struct stat first_file;
+  struct stat second_file;
+  if (fstat(fileno(first), &first_file) != 0 || fstat(fileno(second), &second_file) != 0) {
+    return 0;
+  }
+  return S_ISREG(first_file.st_mode) && first_file.st_dev == second_file.st_dev &&
+         first_file.st_ino == second_file.st_ino;
 }
 
 long long stream_offset(std::FILE* file) {

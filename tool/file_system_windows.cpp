@@ -1,5 +1,8 @@
 // The map files on Windows: UTF-8 paths through the wide functions, and a file's identity by its
 // volume and index.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -45,12 +48,43 @@ void describe_failure(failure_reason reason, char* text, std::size_t size) {
   text[bytes] = '\0';
 }
 
+std::FILE* open_standard_stream(std::FILE* stream) {
+  if (_setmode(_fileno(stream), _O_BINARY) == -1) {
+    return nullptr;
+  }
+  return stream;
+}
+
+namespace {
+
+// The identity of an open file on a disk: its volume serial number and file index. Returns 0 for
+// any other handle.
+int read_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION* identity) {
+  return is_disk_file(handle) && GetFileInformationByHandle(handle, identity);
+}
+
+int is_same_identity(const BY_HANDLE_FILE_INFORMATION& first,
+                     const BY_HANDLE_FILE_INFORMATION& second) {
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+}  // namespace
+
+int is_same_open_file(std::FILE* first, std::FILE* second) {
+  BY_HANDLE_FILE_INFORMATION first_file;
+  BY_HANDLE_FILE_INFORMATION second_file;
+  return read_identity(handle_of(first), &first_file) &&
+         read_identity(handle_of(second), &second_file) &&
+         is_same_identity(first_file, second_file);
+}
+
 // The volume serial number and the file index name one file on its volume, whichever name,
 // letter case, short name or hard link reached it.
 int is_same_file(std::FILE* file, const char* path) {
-  HANDLE open_handle = handle_of(file);
   BY_HANDLE_FILE_INFORMATION open_file;
-  if (!is_disk_file(open_handle) || !GetFileInformationByHandle(open_handle, &open_file)) {
+  if (!read_identity(handle_of(file), &open_file)) {
     return 0;
   }
   wchar_t wide_path[max_wide_path];
@@ -65,10 +99,7 @@ int is_same_file(std::FILE* file, const char* path) {
     return 0;
   }
   BY_HANDLE_FILE_INFORMATION named_file;
-  int same = is_disk_file(named_handle) && GetFileInformationByHandle(named_handle, &named_file) &&
-             open_file.dwVolumeSerialNumber == named_file.dwVolumeSerialNumber &&
-             open_file.nFileIndexHigh == named_file.nFileIndexHigh &&
-             open_file.nFileIndexLow == named_file.nFileIndexLow;
+  int same = read_identity(named_handle, &named_file) && is_same_identity(open_file, named_file);
   (void)CloseHandle(named_handle);  // only looked at
   return same;
 }

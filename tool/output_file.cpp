@@ -101,6 +101,17 @@ int open_output_file(output_file* output, const char* path, failure_reason* reas
   return 1;
 }
 
+int open_output_stream(output_file* output, std::FILE* stream, failure_reason* reason) {
+  output->replaces = 0;
+  output->target[0] = '\0';
+  output->file = open_standard_stream(stream);
+  if (output->file == nullptr) {
+    *reason = errno;
+    return 0;
+  }
+  return 1;
+}
+
 output_outcome close_output_file(output_file* output, int written, failure_reason* reason) {
   int closed = std::fclose(output->file) == 0;
   if (written && !closed) {

@@ -36,6 +36,11 @@ struct output_file {
 // without the tool's handler; a signal the process ignores stays ignored.
 int open_output_file(output_file* output, const char* path, failure_reason* reason);
 
+// Opens the output on one of the tool's own streams (stdout, for the output path "-"), written in
+// place in binary mode (open_standard_stream). Returns 0, with *reason set, when its mode cannot
+// be switched.
+int open_output_stream(output_file* output, std::FILE* stream, failure_reason* reason);
+
 enum output_outcome { output_complete, output_not_written, output_not_replaced };
 
 // Closes the output. When written is 1 and the close succeeds, a new file takes the target's

@@ -5,6 +5,7 @@
 
 #include "convert_map.h"
 #include "map_pass.h"
+#include "notes.h"
 
 namespace {
 
@@ -62,8 +63,13 @@ extern "C" int web_convert(const char* input_path, const char* output_path, int 
     return -1;
   }
   int output_target = target != page_automatic ? target : automatic_target(input_path);
-  if (convert_map_file(input_path, output_path, options).status != pass_completed) {
+  pass_result result = convert_map_file(input_path, output_path, options);
+  if (result.status != pass_completed) {
     return 0;
+  }
+  char notes[notes_text_size];
+  if (write_notes(result, options, notes, sizeof notes) > 0) {
+    (void)std::fputs(notes, stderr);
   }
   return output_target;
 }

@@ -235,9 +235,7 @@ async function compare_form(browser, page, inputs, label) {
   return compared;
 }
 
-// The notes a map without faces and a binary file get. The tool writes none yet for either:
-// delete the next line once it does.
-const notes_not_in_tool_yet = "the tool writes no note for these yet";
+// The note a map without faces and a binary file get, as the tool words it.
 async function check_special_notes(page) {
   const cases = [
     { name: "a map without faces", bytes: Buffer.from('{\n"classname" "worldspawn"\n}\n') },
@@ -245,12 +243,9 @@ async function check_special_notes(page) {
                                                   0x00, 0x00, 0x00, 0x0d, 0xff, 0xfe, 0x00, 0x28]) },
   ];
   for (const entry of cases) {
-    if (typeof notes_not_in_tool_yet === "string") {
-      console.log(`skipped: the note for ${entry.name} (${notes_not_in_tool_yet})`);
-      continue;
-    }
     const got = await convert_in_page(page, entry.bytes, {});
-    check(got.notes.some((note) => note.startsWith("map220: ")), entry.name + " shows its note");
+    check(got.ok && got.notes.some((note) => note.startsWith("map220: no brush faces found")),
+          entry.name + " shows its note: " + JSON.stringify(got.notes));
   }
 }
 

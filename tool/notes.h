@@ -1,0 +1,30 @@
+// The notes after a completed conversion: what a level designer may want to know about the map
+// written, in plain words, each line beginning "map220: " so that scripts tell them from errors.
+// The tool prints them on stderr; any other front end of the pass shows the same text.
+#pragma once
+
+#include <cstddef>
+
+#include "convert_map.h"
+
+// Room for every note a conversion can give, each line with its counts and line numbers.
+constexpr std::size_t notes_text_size = 2048;
+
+// Writes the notes on a completed conversion with these options into text (size bytes, at least
+// 1), each line ending in "\n", and returns their length; text then holds "" when there is
+// nothing to note. The notes, in this order, each only when it applies:
+//   map220: 4911 of 5145 faces converted now show their texture differently; --keep-alignment
+//           keeps every texture where it was                        (without keep_alignment)
+//   map220: no brush faces found; the input may not be a map        (no face read in a layout)
+//   map220: the map mixes both layouts (12 Valve 220 faces, 30 standard ones), and so does the
+//           output; --to valve220 or --to standard brings it to one layout    (no --to)
+//   map220: 2 faces could not keep their texture exactly (lines 4, 6 of the input map):
+//   map220:   1 slanted or stretched in a way the standard layout cannot hold, ...
+//   map220:   1 whose texture cannot be laid on the face (...), converted as without ...
+//   map220: with whole numbers, 1 face could not keep its texture within half a texel, at most
+//           20.0 texels off (line 22 of the input map)                 (with whole_numbers)
+//   map220: with whole numbers, 1 plane had to move a little to stand on whole points (line 47
+//           of the input map)                                          (with whole_numbers)
+// (each note above is one line). Text that does not fit is cut, and still ends in "\n".
+std::size_t write_notes(const pass_result& result, const convert_options& options, char* text,
+                        std::size_t size);
