@@ -92,6 +92,44 @@ TEST(WholeNumbersPass, WritesAFaceLineWithAQuoteInWholeNumbers) {
       convert_with(map, line_by_line, aligned_whole));
 }
 
+// With --to standard the standard lines are in the target layout already: those whose numbers
+// are whole are copied as they stand, indentation and line end included; one with fractions is
+// written anew in whole numbers, by the rule of each mode (the rotation by its error on this
+// 64 unit top when keeping the alignment, 30 leaving 0.638 texel where 31 leaves 0.684; rounded
+// as it stands without). A map without a worldspawn line, whose markers no rule touches.
+TEST(WholeNumbersPass, MakesStandardLinesWholeForTheStandardTarget) {
+  const std::string walls =
+      "{\r\n"
+      "\t( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) floor 0 0 0 1 1\r\n"
+      "\t( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) wall +0 0.0 90 1 1 0 0 0\r\n"
+      "\t( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) wall 0 0 0 0.5 0.5\r\n"
+      "\t( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) wall 0 0 0 1 1\r\n"
+      "\t( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) wall 0 0 0 1 1\r\n";
+  const std::string top = "\t( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 16.7 -0.5 30.6 1 1\r\n}\r\n";
+  const std::string map = walls + top;
+  const struct {
+    convert_options options;
+    std::string written;
+  } cases[] = {
+      {{1, target_standard, 1}, "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 30 1 1 \r\n}\r\n"},
+      {{0, target_standard, 1}, "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 31 1 1 \r\n}\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.keep_alignment ? "keeping the alignment" : "plain");
+    for (pass_threads threads : {line_by_line, pass_threads{2, 2048}}) {
+      pass_result result{};
+      EXPECT_EQ(walls + c.written, convert_with(map, threads, c.options, &result));
+      EXPECT_EQ(6u, result.faces.copied);
+      EXPECT_EQ(1u, result.whole.off);
+      EXPECT_EQ(std::vector<unsigned long long>{7},
+                lines_of(result.whole.off_lines, result.whole.off_line_count));
+      EXPECT_EQ(0u, result.whole.moved);
+    }
+    // Whole already: nothing changes.
+    EXPECT_EQ(walls + "}\r\n", convert_with(walls + "}\r\n", line_by_line, c.options));
+  }
+}
+
 // Whole numbers are for the standard lines the tool writes: a standard map going to Valve 220
 // comes out as it does without them, and so do the Valve 220 lines of a mixed map going there.
 TEST(WholeNumbersPass, LeavesTheConversionToValve220AsItIs) {

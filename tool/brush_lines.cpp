@@ -15,13 +15,18 @@ int is_white(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The conversion whole numbers ask for a face line: a Valve 220 line goes to standard; a standard
-// line goes to Valve 220 as it does without them (whole_untouched).
+// The conversion whole numbers ask for a face line: a Valve 220 line going to standard is written
+// whole, and so is a standard line with --to standard, which is in the target layout already;
+// any other line takes the conversion it takes without them (whole_untouched): a standard line
+// going to Valve 220, a Valve 220 line with --to valve220.
 whole_conversion whole_conversion_of(int is_valve, const convert_options& options) {
-  if (!is_valve) {
-    return whole_untouched;
+  if (is_valve && options.target != target_valve220) {
+    return options.keep_alignment ? whole_valve_to_standard_aligned : whole_valve_to_standard;
   }
-  return options.keep_alignment ? whole_valve_to_standard_aligned : whole_valve_to_standard;
+  if (!is_valve && options.target == target_standard) {
+    return options.keep_alignment ? whole_standard_to_standard_aligned : whole_standard_to_standard;
+  }
+  return whole_untouched;
 }
 
 void note_line(unsigned long long* lines, std::size_t* count, unsigned long long line) {
@@ -50,41 +55,66 @@ void note_whole_outcome(const whole_outcome& outcome, unsigned long long line, p
   }
 }
 
+// A face line as the run holds it: its bytes with its own line end, its face text among them,
+// and its number in the input.
+struct run_line {
+  std::string_view bytes;
+  std::string_view face_text;
+  unsigned long long number;
+};
+
+run_line run_line_of(const map_line& line, unsigned long long number) {
+  return {std::string_view(line.text, line.length + line.line_end_length), find_face_text(line),
+          number};
+}
+
 // Writes one face line of a run, or of no run when planes is null, with line_end after it, and
-// counts and notes it as the input's line.
-void write_run_line(std::string_view face_text, const brush_planes* planes, std::size_t index,
-                    unsigned long long line, std::string_view line_end, pass_state* state,
-                    line_writer* writer) {
-  int is_valve = is_valve_face(face_text);
+// counts and notes it as the input's line. A standard line that is whole already is copied as
+// it stands, as a line in the target layout is.
+void write_run_line(const run_line& line, const brush_planes* planes, std::size_t index,
+                    std::string_view line_end, pass_state* state, line_writer* writer) {
+  int is_valve = is_valve_face(line.face_text);
   whole_conversion conversion = whole_conversion_of(is_valve, state->options);
   if (conversion == whole_untouched) {
     // write_face_line notes a face at the state's current line: the held line's, for this call.
     unsigned long long current = state->lines;
-    state->lines = line;
-    write_face_line(face_text, is_valve, line_end, state, writer);
+    state->lines = line.number;
+    write_face_line(line.face_text, is_valve, line_end, state, writer);
     state->lines = current;
     return;
   }
   constexpr std::size_t line_end_room = 2;  // as write_face_line copies it
   char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
   whole_outcome outcome;
-  std::size_t length = write_whole_face(face_text, conversion, planes, index, out, &outcome);
-  ++(outcome.result == whole_unread ? state->faces.unread : state->faces.from_valve);
-  note_whole_outcome(outcome, line, state);
+  std::size_t length = write_whole_face(line.face_text, conversion, planes, index, out, &outcome);
+  // A standard line with --to standard is in the target layout, copied or rewritten in it.
+  unsigned long long* count = is_valve ? &state->faces.from_valve : &state->faces.copied;
+  ++*(outcome.result == whole_unread ? &state->faces.unread : count);
+  note_whole_outcome(outcome, line.number, state);
+  if (!is_valve && outcome.result == whole_copied) {
+    write_bytes(writer, line.bytes.data(), line.bytes.size());
+    return;
+  }
   std::memcpy(out + length, line_end.data(), line_end_room);
   commit_bytes(writer, length + line_end.size());
 }
 
 void write_held_run(pass_state* state, std::string_view line_end, line_writer* writer) {
   brush_run* held = state->held;
+  run_line lines[max_brush_faces];
   std::string_view texts[max_brush_faces];
   for (std::size_t i = 0; i < held->count; ++i) {
-    texts[i] = std::string_view(held->texts[i], held->lengths[i]);
+    std::string_view bytes(held->texts[i], held->lengths[i]);
+    lines[i] = {bytes,
+                bytes.substr(held->face_starts[i],
+                             held->lengths[i] - held->face_starts[i] - held->line_end_lengths[i]),
+                held->lines[i]};
+    texts[i] = lines[i].face_text;
   }
   brush_planes planes;
   read_brush_planes(texts, held->count, &planes);
   for (std::size_t i = 0; i < held->count; ++i) {
-    write_run_line(texts[i], &planes, i, held->lines[i], line_end, state, writer);
+    write_run_line(lines[i], &planes, i, line_end, state, writer);
   }
   held->count = 0;
 }
@@ -103,18 +133,20 @@ brush_step take_brush_line(line_reader* reader, const map_line& line, pass_state
     state->run_outgrown = 0;
     return end_brush_run(reader, state, writer, run) ? line_after_run : run_left;
   }
-  std::string_view face_text = find_face_text(line);
   ++state->lines;
+  run_line taken = run_line_of(line, state->lines);
   if (state->run_outgrown) {
-    write_run_line(face_text, nullptr, 0, state->lines, line_end_text(reader), state, writer);
+    write_run_line(taken, nullptr, 0, line_end_text(reader), state, writer);
     return line_taken;
   }
   brush_run* held = state->held;
   if (held->count == 0) {
-    held->start = reader->begin - (line.length + line.line_end_length);
+    held->start = reader->begin - taken.bytes.size();
   }
-  std::memcpy(held->texts[held->count], face_text.data(), face_text.size());
-  held->lengths[held->count] = face_text.size();
+  std::memcpy(held->texts[held->count], taken.bytes.data(), taken.bytes.size());
+  held->lengths[held->count] = taken.bytes.size();
+  held->face_starts[held->count] = static_cast<std::size_t>(taken.face_text.data() - line.text);
+  held->line_end_lengths[held->count] = line.line_end_length;
   held->lines[held->count] = state->lines;
   ++held->count;
   if (held->count == max_brush_faces) {
@@ -126,9 +158,9 @@ brush_step take_brush_line(line_reader* reader, const map_line& line, pass_state
   return line_taken;
 }
 
-void write_lone_brush_line(std::string_view face_text, std::string_view line_end, pass_state* state,
+void write_lone_brush_line(const map_line& line, std::string_view line_end, pass_state* state,
                            line_writer* writer) {
-  write_run_line(face_text, nullptr, 0, state->lines, line_end, state, writer);
+  write_run_line(run_line_of(line, state->lines), nullptr, 0, line_end, state, writer);
 }
 
 int end_brush_run(line_reader* reader, pass_state* state, line_writer* writer, line_run run) {

@@ -55,7 +55,7 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
     if (!apply_marker_rules(&state->markers, line, line_end, writer)) {
       std::string_view face_text = find_face_text(line);
       if (!face_text.empty() && state->held != nullptr) {
-        write_lone_brush_line(face_text, line_end, state, writer);
+        write_lone_brush_line(line, line_end, state, writer);
       } else if (!face_text.empty()) {
         write_face_line(face_text, line.holds_bracket, line_end, state, writer);
       } else {

@@ -105,13 +105,16 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
 // A run of consecutive face lines that fit a piece, a brush's faces, is held until a line ends
 // it: a line that is no face line, one that holds a quote (a marker rule may take it) or one
 // longer than a piece. Then the run's planes give each face its polygon (read_brush_planes), and
-// its lines are written in order, each as write_whole_face makes it or, for a line that whole
-// numbers leave to another conversion, as write_face_line does. A run of more than
+// its lines are written in order, each as write_whole_face makes it (a standard line that is whole
+// already copied as it stands, own line end and all) or, for a line that whole numbers leave to
+// another conversion, as write_face_line does. A run of more than
 // max_brush_faces lines is written when the hold is full; its later lines go alone, without a
 // polygon. Lines are counted and noted by their own line numbers.
 struct brush_run {
-  char texts[max_brush_faces][line_buffer_size];  // the face texts, from their "("
+  char texts[max_brush_faces][line_buffer_size];  // the lines, each with its own line end
   std::size_t lengths[max_brush_faces];
+  std::size_t face_starts[max_brush_faces];  // where the face text begins, at its "("
+  std::size_t line_end_lengths[max_brush_faces];
   unsigned long long lines[max_brush_faces];
   std::size_t count;
   std::size_t start;  // the reader's offset of the run's first line
@@ -132,7 +135,7 @@ brush_step take_brush_line(line_reader* reader, const map_line& line, pass_state
 
 // Writes a face line that a run may not hold (one with a quote that no marker rule took) as a run
 // of its own, without a polygon.
-void write_lone_brush_line(std::string_view face_text, std::string_view line_end, pass_state* state,
+void write_lone_brush_line(const map_line& line, std::string_view line_end, pass_state* state,
                            line_writer* writer);
 
 // Writes the run held, at the end of a run of the loop; returns 0 when it was left instead, as
