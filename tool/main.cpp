@@ -29,7 +29,7 @@ struct command_line {
 };
 
 command_line read_command_line(int argc, char** argv) {
-  command_line line{{nullptr, nullptr}, 0, {0}, 0, 0, nullptr};
+  command_line line{{nullptr, nullptr}, 0, {0, target_automatic}, 0, 0, nullptr};
   int options_end = 0;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
