@@ -309,8 +309,8 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
     }
     SCOPED_TRACE(line_end == std::string("\n") ? "LF" : "CR LF");
     pass_result line_by_line{};
-    std::string expected =
-        convert_with(map, pass_threads{0, default_batch_size}, convert_options{1, target_automatic}, &line_by_line);
+    std::string expected = convert_with(map, pass_threads{0, default_batch_size},
+                                        convert_options{1, target_automatic}, &line_by_line);
     const alignment_report& by_line = line_by_line.alignment;
     EXPECT_EQ(fitted, by_line.fitted);
     EXPECT_EQ(invalid, by_line.invalid);
@@ -321,7 +321,8 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
          {pass_threads{1, 2048}, pass_threads{3, 2048}, pass_threads{5, 2048},
           pass_threads{9, 2048}, pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
       pass_result blocks{};
-      EXPECT_EQ(expected, convert_with(map, threads, convert_options{1, target_automatic}, &blocks));
+      EXPECT_EQ(expected,
+                convert_with(map, threads, convert_options{1, target_automatic}, &blocks));
       const alignment_report& in_blocks = blocks.alignment;
       EXPECT_EQ(by_line.fitted, in_blocks.fitted);
       EXPECT_EQ(by_line.invalid, in_blocks.invalid);
@@ -331,7 +332,8 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
     }
     // Without the option nothing is reported, and the faces convert as they always have.
     pass_result none{};
-    std::string plain = convert_with(map, pass_threads{3, 2048}, convert_options{0, target_automatic}, &none);
+    std::string plain =
+        convert_with(map, pass_threads{3, 2048}, convert_options{0, target_automatic}, &none);
     EXPECT_EQ(0u, none.alignment.fitted + none.alignment.invalid + none.alignment.line_count);
     EXPECT_EQ(convert_with(map, pass_threads{0, default_batch_size}), plain);
     EXPECT_NE(expected, plain);

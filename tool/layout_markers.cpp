@@ -248,7 +248,8 @@ layout_markers start_markers(int input_is_valve, target_layout target) {
   layout_markers markers{};
   markers.input_is_valve = input_is_valve;
   markers.target = target;
-  markers.output_is_valve = target == target_automatic ? !input_is_valve : target == target_valve220;
+  markers.output_is_valve =
+      target == target_automatic ? !input_is_valve : target == target_valve220;
   markers.hold = hold_none;
   return markers;
 }
@@ -291,7 +292,8 @@ int apply_marker_rules(layout_markers* markers, const map_line& line, std::strin
     return 1;
   }
   if (starts_with_format(line)) {
-    write_text(writer, markers->output_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2");
+    write_text(writer,
+               markers->output_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2");
     write_text(writer, line_end);
     return 1;
   }
