@@ -9,7 +9,6 @@ foreach(fuzz_target IN ITEMS face_text number_text map_pass)
     target_sources(face_text_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests/projection_check.cpp)
     target_include_directories(face_text_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   endif()
-  target_compile_options(${fuzz_target}_replay PRIVATE ${map220_warnings})
   add_test(NAME fuzz_replay_${fuzz_target}
            COMMAND ${fuzz_target}_replay ${map220_fuzz_dir}/corpus/${fuzz_target}
                    ${map220_fuzz_dir}/regressions/${fuzz_target})

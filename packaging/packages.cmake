@@ -1,23 +1,11 @@
-# The package preset: besides this build's .deb and .tar.gz, map220.exe cross-compiled with
-# MinGW-w64 (the settings of the mingw preset) into windows/ of this build, whose own cpack
-# configuration makes the .zip (the package preset "package-windows"); and the tests that unpack
-# each package and run what it holds.
-find_program(MAP220_MINGW_CXX NAMES x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++)
-if(NOT MAP220_MINGW_CXX)
+# The package preset: besides this build's .deb and .tar.gz, map220.exe (windows_build.cmake),
+# whose own cpack configuration in windows/ of this build makes the .zip (the package preset
+# "package-windows"); and the tests that unpack each package and run what it holds.
+include(${PROJECT_SOURCE_DIR}/cmake/windows_build.cmake)
+if(NOT TARGET map220_windows)
   message(FATAL_ERROR "The Windows package needs the MinGW-w64 cross compiler "
                       "(Debian: apt-get install g++-mingw-w64-x86-64)")
 endif()
-include(ExternalProject)
-ExternalProject_Add(map220_windows
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/windows
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-    -DMAP220_TESTS=OFF
-  BUILD_ALWAYS ON  # its own build decides what is out of date
-  INSTALL_COMMAND "")
 
 # Each test unpacks its package into a scratch folder, checks the files it holds, runs
 # --version and converts an example; the converted map must be the bytes this build's map220

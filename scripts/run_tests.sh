@@ -36,8 +36,32 @@ echo "== build and tests"
 cmake --workflow --preset dev
 
 echo "== clang-tidy on the tool"
-clang-tidy --quiet -p build/dev face/*.cpp tool/convert_map.cpp tool/layout_markers.cpp \
-  tool/line_stream.cpp tool/file_system_posix.cpp tool/main.cpp
+# Every source of the tool, with the build that compiles it: the Windows sources, and those with
+# code of their own for Windows, also with the build of map220.exe that the tests made.
+sources=()
+windows_sources=()
+for source in face/*.cpp tool/*.cpp; do
+  case "$source" in
+    *_windows.cpp) windows_sources+=("$source") ;;
+    *) sources+=("$source")
+       if grep -q '_WIN32' "$source"; then windows_sources+=("$source"); fi ;;
+  esac
+done
+clang-tidy --quiet -p build/dev "${sources[@]}"
+if [ -f build/dev/windows/compile_commands.json ]; then
+  # clang does not find the C++ headers of the MinGW-w64 GCC by itself: their folders, as that
+  # compiler lists them.
+  mingw_cxx=$(command -v x86_64-w64-mingw32-g++-win32 || command -v x86_64-w64-mingw32-g++)
+  headers=()
+  for folder in $("$mingw_cxx" -xc++ -E -v - </dev/null 2>&1 |
+                  sed -n '/<\.\.\.> search starts/,/End of search/p' | grep '/c++'); do
+    headers+=("--extra-arg=-isystem$folder")
+  done
+  clang-tidy --quiet -p build/dev/windows --extra-arg=--target=x86_64-w64-mingw32 \
+    --extra-arg=-nostdinc++ "${headers[@]}" "${windows_sources[@]}"
+else
+  echo "no Windows build: its sources not checked"
+fi
 
 echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset sanitize

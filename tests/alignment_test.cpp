@@ -373,12 +373,12 @@ TEST(PlainReading, CopiesOnlyTheShortestTexts) {
   std::mt19937 random(20261222);
   for (int i = 0; i < 200000; ++i) {
     std::uint32_t digits = i < 100000   ? static_cast<std::uint32_t>(i)
-                           : i < 150000 ? random() % 1000000
-                                        : random() % 10000000;
+                           : i < 150000 ? static_cast<std::uint32_t>(random() % 1000000)
+                                        : static_cast<std::uint32_t>(random() % 10000000);
     std::string m = std::to_string(digits);
-    int decimals = static_cast<int>(random() % 8);
+    std::size_t decimals = random() % 8;
     std::string text = decimals == 0 ? m
-                       : decimals < static_cast<int>(m.size())
+                       : decimals < m.size()
                            ? m.substr(0, m.size() - decimals) + "." + m.substr(m.size() - decimals)
                            : "0." + std::string(decimals - m.size(), '0') + m;
     if (random() % 2 == 0) {

@@ -335,8 +335,8 @@ std::vector<std::string> real_maps() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, RealMapTest, testing::ValuesIn(real_maps()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = fs::path(info.param).stem().string();
+                         [](const testing::TestParamInfo<std::string>& map) {
+                           std::string name = fs::path(map.param).stem().string();
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) {
                                c = '_';

@@ -119,12 +119,12 @@ double length_of(const vector3& v) {
 // The axes of a face with a proper first edge and normal: u_axis along the edge, v_axis at a right
 // angle to it in the plane, both of unit length (to the three printed decimals).
 std::string check_axes(const valve_face& face) {
-  const double e1[3] = {static_cast<double>(face.p2.x) - face.p1.x,
-                        static_cast<double>(face.p2.y) - face.p1.y,
-                        static_cast<double>(face.p2.z) - face.p1.z};
-  const double e2[3] = {static_cast<double>(face.p3.x) - face.p1.x,
-                        static_cast<double>(face.p3.y) - face.p1.y,
-                        static_cast<double>(face.p3.z) - face.p1.z};
+  const double e1[3] = {static_cast<double>(face.p2.x) - static_cast<double>(face.p1.x),
+                        static_cast<double>(face.p2.y) - static_cast<double>(face.p1.y),
+                        static_cast<double>(face.p2.z) - static_cast<double>(face.p1.z)};
+  const double e2[3] = {static_cast<double>(face.p3.x) - static_cast<double>(face.p1.x),
+                        static_cast<double>(face.p3.y) - static_cast<double>(face.p1.y),
+                        static_cast<double>(face.p3.z) - static_cast<double>(face.p1.z)};
   double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                  e1[0] * e2[1] - e1[1] * e2[0]};
   double e1_length = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);

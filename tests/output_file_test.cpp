@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -212,22 +213,29 @@ std::string slow_map_head() {
   return head;
 }
 
-// Waits until the tool has made its new file beside out.map in folder, or has ended. Returns 1
-// when the file is there.
-int wait_for_new_file(tool_process* tool, const fs::path& folder) {
+// Waits until folder holds a name that wanted takes, or the tool has ended. Returns the name, or
+// "" when none came.
+std::string wait_for_name(tool_process* tool, const fs::path& folder,
+                          const std::function<int(const std::string&)>& wanted) {
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < give_up) {
     for (const std::string& name : listing(folder)) {
-      if (is_new_file(name)) {
-        return 1;
+      if (wanted(name)) {
+        return name;
       }
     }
     if (!tool->running()) {
-      return 0;
+      return "";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return 0;
+  return "";
+}
+
+// Waits until the tool has made its new file beside out.map in folder, or has ended. Returns 1
+// when the file is there.
+int wait_for_new_file(tool_process* tool, const fs::path& folder) {
+  return !wait_for_name(tool, folder, is_new_file).empty();
 }
 
 // Interrupted while it reads a slow pipe, the tool removes its new file and ends by the signal;
@@ -300,6 +308,56 @@ TEST(OutputFile, RemovesTheNewFileWhenInterrupted) {
   }
 }
 
+// A long output name is cut in the new file's name to 200 bytes, or fewer so that no character
+// is cut in two: the new name then fits a folder entry's 255 bytes and lists as text. Bytes that
+// are no UTF-8 are cut where the 200 bytes end. The long name is then replaced as any other.
+TEST(OutputFile, CutsALongNameBeforeACharacter) {
+  if (under_runner()) {
+    GTEST_SKIP() << "a pipe by path (/dev/stdin) is a POSIX feature";
+  }
+  const struct {
+    const char* lead;
+    const char* character;  // repeated after lead to make the name long
+    std::size_t kept;       // the bytes of the name that the new file's name holds
+  } cases[] = {
+      {"", "a", 200},
+      {"", "\xC3\xA9", 200},            // "é" ends at byte 200
+      {"a", "\xC3\xA9", 199},           // byte 200 would be the second of an "é"
+      {"ab", "\xF0\x9F\x98\x80", 198},  // byte 200 would be the third of a four-byte character
+      {"a", "\xF0\x9F\x98\x80", 197},   // and here its last: three bytes back
+      {"", "\x80", 200},                // continuation bytes only: no character to keep whole
+  };
+  std::string head = slow_map_head();
+  std::string tail = "}\n}\n";
+  signal(SIGPIPE, SIG_IGN);  // a tool that ended early shows as a failed write
+  for (const auto& c : cases) {
+    std::string name = c.lead;
+    while (name.size() < 240) {
+      name += c.character;
+    }
+    name += ".map";
+    SCOPED_TRACE(testing::PrintToString(name));
+    TempDir dir;
+    int pipe_ends[2];
+    ASSERT_EQ(0, pipe2(pipe_ends, O_CLOEXEC));
+    child_setup setup;
+    setup.input = pipe_ends[0];
+    tool_process tool({"/dev/stdin", (dir.path() / name).string()}, setup);
+    close(pipe_ends[0]);
+    write_all(pipe_ends[1], head);
+    std::string made =
+        wait_for_name(&tool, dir.path(), [](const std::string& found) { return found[0] == '.'; });
+    write_all(pipe_ends[1], tail);
+    close(pipe_ends[1]);
+    run_result run = tool.finish();
+    std::string start = "." + name.substr(0, c.kept) + ".map220-";
+    EXPECT_EQ(start, made.substr(0, start.size()));
+    EXPECT_TRUE(std::regex_match(made.substr(start.size()), std::regex("[A-Za-z0-9]{6}"))) << made;
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(std::set<std::string>{name}, listing(dir.path()));
+  }
+}
+
 // The mode a plain creation gives a new file here, with the umask the tool inherits.
 mode_t created_mode(const fs::path& folder) {
   fs::path probe = folder / "probe";
@@ -324,7 +382,8 @@ TEST(OutputFile, KeepsThePermissionBits) {
   }
   fs::path input = fs::path(EXAMPLE_DIR) / "room_standard.map";
   std::string converted = conversion_of(input);
-  for (mode_t mode : {0600, 0640, 0755, 0444 | 0200}) {
+  const mode_t modes[] = {0600, 0640, 0755, 0444 | 0200};
+  for (mode_t mode : modes) {
     SCOPED_TRACE(mode);
     TempDir dir;
     fs::path output = dir.path() / "out.map";

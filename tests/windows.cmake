@@ -13,9 +13,11 @@ if(NOT MAP220_WINDOWS_TESTS)
   return()
 endif()
 
-find_program(MAP220_MINGW_CXX NAMES x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++)
 find_program(MAP220_WINE NAMES wine)
-if(NOT MAP220_MINGW_CXX OR NOT MAP220_WINE)
+if(MAP220_WINE)
+  include(${PROJECT_SOURCE_DIR}/cmake/windows_build.cmake)
+endif()
+if(NOT MAP220_WINE OR NOT TARGET map220_windows)
   message(STATUS "No Windows build: x86_64-w64-mingw32-g++ or wine is missing")
   add_test(NAME windows.not_built
            COMMAND ${CMAKE_COMMAND} -E echo
@@ -23,23 +25,6 @@ if(NOT MAP220_MINGW_CXX OR NOT MAP220_WINE)
   set_tests_properties(windows.not_built PROPERTIES SKIP_REGULAR_EXPRESSION "skipped")
   return()
 endif()
-
-# The same cache settings as the mingw preset, in a folder of this build, so that builds of
-# several presets at once do not share one.
-include(ExternalProject)
-set(map220_windows_dir ${CMAKE_BINARY_DIR}/windows)
-set(map220_exe ${map220_windows_dir}/map220.exe)
-ExternalProject_Add(map220_windows
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${map220_windows_dir}
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-    -DMAP220_TESTS=OFF
-  BUILD_ALWAYS ON  # its own build decides what is out of date
-  INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${map220_exe})
 
 # A Wine prefix of this build's own, so that the runs do not depend on the user's ~/.wine.
 # WINEDLLOVERRIDES keeps Wine from offering to install Mono and Gecko, which the tool never uses.
@@ -51,11 +36,16 @@ add_test(NAME windows.wine_prefix
 set_tests_properties(windows.wine_prefix PROPERTIES
   FIXTURES_SETUP map220_wine ENVIRONMENT "${map220_wine_environment}" TIMEOUT 600)
 
-# A program that holds a file open as another program reading it does, for the case held_open.
+# A program that holds a file open as another program reading it does, for the case held_open;
+# with the warning set, as every target.
 set(map220_hold_open ${CMAKE_CURRENT_BINARY_DIR}/hold_open.exe)
+set(map220_hold_open_warnings ${map220_warnings})
+if(CMAKE_COMPILE_WARNING_AS_ERROR)
+  list(APPEND map220_hold_open_warnings -Werror)
+endif()
 add_custom_command(OUTPUT ${map220_hold_open}
-  COMMAND ${MAP220_MINGW_CXX} -O2 -static -municode -o ${map220_hold_open}
-          ${CMAKE_CURRENT_SOURCE_DIR}/hold_open_windows.cpp
+  COMMAND ${MAP220_MINGW_CXX} -O2 ${map220_hold_open_warnings} -static -municode
+          -o ${map220_hold_open} ${CMAKE_CURRENT_SOURCE_DIR}/hold_open_windows.cpp
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hold_open_windows.cpp)
 add_custom_target(map220_hold_open ALL DEPENDS ${map220_hold_open})
 

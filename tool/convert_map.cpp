@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "console.h"
 #include "file_system.h"
 #include "map_pass.h"
+#include "output_file.h"
 
 namespace {
 

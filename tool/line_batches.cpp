@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "face_line.h"
-#include "file_system.h"
+#include "threads.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "convert_map.h"
-#include "file_system.h"
 
 #ifndef MAP220_VERSION
 #define MAP220_VERSION "unknown"

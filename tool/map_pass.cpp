@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "face_line.h"
-#include "file_system.h"
 #include "line_batches.h"
+#include "threads.h"
 
 namespace {
 

@@ -1,0 +1,6 @@
+// The console on POSIX systems: texts are bytes, handed on unchanged.
+#include "console.h"
+
+void write_console_text(std::FILE* stream, const char* text) {
+  (void)std::fputs(text, stream);
+}

@@ -1,0 +1,92 @@
+// The output of a conversion, which appears whole or not at all. When the output path names a
+// regular file, or nothing yet, the conversion goes to a new file in the same folder, named
+// ".<output's name>.map220-<random part>" and made with exclusive creation, which takes the
+// target's place by a rename once it is written and closed. An existing target's permission bits
+// (on Windows its attributes) go to the new file; a symbolic link stays and the file it leads to
+// is the target. Any other output (a device, a pipe, a console, one of the tool's own standard
+// streams), or one in whose folder no new file can be made, is written in place, as a plain open
+// for writing does.
+//
+// output_file.cpp holds what every platform does the same: the new file's name, the tries of
+// names, and the order of close, rename and removal. Each platform gives the few steps below that
+// it does its own way (output_file_posix.cpp, output_file_windows.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "file_system.h"
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
+constexpr std::size_t output_path_size = 4096;
+struct output_file {
+  std::FILE* file;
+  int replaces;  // 1: file is the new file, which takes the target's place once whole
+  char target[output_path_size];  // the path the new file is renamed to, when replaces
+};
+
+// Opens the output for the conversion at path (UTF-8 on Windows). Returns 0, with *reason set,
+// when nothing can be opened for writing there; the path is then left as it was. While a new file
+// is open, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGXFSZ; Ctrl-C, Ctrl-Break or the console's
+// close on Windows) removes it before the process ends by that signal or event as it would have
+// without the tool's handler; a signal the process ignores stays ignored.
+int open_output_file(output_file* output, const char* path, failure_reason* reason);
+
+enum output_outcome { output_complete, output_not_written, output_not_replaced };
+
+// Closes the output. When written is 1 and the close succeeds, a new file takes the target's
+// place, and output_complete says that the path holds the whole conversion. Otherwise the new
+// file is removed and the target is left as it was: output_not_written when the pass did not
+// write everything (written 0) or the close failed (*reason set), output_not_replaced when the
+// rename failed (*reason set). An output written in place keeps the bytes it got.
+output_outcome close_output_file(output_file* output, int written, failure_reason* reason);
+
+// The platform's steps. The process has at most one new file at a time, which the platform
+// keeps in mind from its creation to its rename or removal, so that an interrupt can remove it.
+
+// What the new file takes over from the output it replaces.
+struct replaced_output {
+#ifdef _WIN32
+  unsigned long attributes;  // the FILE_ATTRIBUTE_ flags it is made with
+#else
+  int exists;  // 0: the output path names no file yet
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+#endif
+};
+
+// Sets target (output_path_size bytes, UTF-8 on Windows) to the file that the output path leads
+// to: the path itself or, through symbolic links, the file that they lead to, or the name where a
+// link that leads nowhere would make one; *replaced gets what the new file takes over. Returns 0
+// when the output is to be written in place: a folder, a device, a pipe, one of the tool's own
+// standard streams, or a path that cannot be followed or does not fit.
+int find_replaced_output(const char* path, char* target, replaced_output* replaced);
+
+// The length of the folder part of path, up to and including its last "/" (on Windows its last
+// "\" or "/", or the ":" after a drive letter, as in "C:out.map"); 0 for a bare name.
+std::size_t folder_length(const char* path);
+
+// The start of the series of random parts in new files' names: no two runs of the tool start at
+// the same number.
+std::uint64_t name_seed();
+
+// From now on an interrupt removes the new file, whenever there is one, before the process ends
+// by it; a signal the process ignores stays ignored.
+void catch_interrupts();
+
+// Makes the new file at path with exclusive creation and what replaced says, and returns it open
+// for writing in binary mode. Returns null when no new file is left there: with *name_taken 1
+// when a file of that name exists already, so that another name may be tried.
+std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken);
+
+// Renames the closed new file over target, which it replaces whole. Returns 0, with *reason set,
+// when the rename fails; the new file is then still there.
+int replace_with_new_file(const char* target, failure_reason* reason);
+
+// Removes the closed new file.
+void remove_new_file();

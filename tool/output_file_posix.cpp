@@ -1,0 +1,212 @@
+// The output's replacement on POSIX systems: symbolic links followed by the tool itself, the new
+// file made with the old one's mode and owner, and the interrupts that remove it.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "output_file.h"
+
+namespace {
+
+// The one new file of the process, for the interrupt handler, which may only call
+// async-signal-safe functions: its path, set before the file is made, and whether it exists now.
+char temporary_path[output_path_size];
+volatile std::sig_atomic_t temporary_made = 0;
+
+// SIGXFSZ too: a file-size limit ends the tool by that signal unless the signal is ignored.
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+// As the system follows symbolic links, at most this many in a row.
+constexpr int max_link_hops = 40;
+
+extern "C" void remove_on_interrupt(int signal_number) {
+  if (temporary_made != 0) {
+    (void)unlink(temporary_path);
+  }
+  // Again with the default action, which ends the process once this handler returns, so that
+  // its status is that of the signal.
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  (void)sigemptyset(&default_action.sa_mask);
+  (void)sigaction(signal_number, &default_action, nullptr);
+  (void)raise(signal_number);
+}
+
+void fill_interrupt_set(sigset_t* set) {
+  (void)sigemptyset(set);
+  for (int signal_number : interrupts) {
+    (void)sigaddset(set, signal_number);
+  }
+}
+
+// While the new file is made, renamed or removed, the interrupts wait, so that the handler never
+// sees the flag and the file disagree. The mask holds for the calling thread only, and that is
+// enough: the tool makes, renames and removes the new file only while it runs no other thread
+// (the pass's workers start after the output is open and are joined before it is closed), so a
+// signal sent to the process has no other thread to be handled on, and waits for this one.
+void hold_interrupts(sigset_t* previous) {
+  sigset_t set;
+  fill_interrupt_set(&set);
+  (void)pthread_sigmask(SIG_BLOCK, &set, previous);
+}
+
+void release_interrupts(const sigset_t* previous) {
+  (void)pthread_sigmask(SIG_SETMASK, previous, nullptr);
+}
+
+// Copies path into target (output_path_size bytes) and follows the symbolic links there to the
+// first name that is not one: the file that the links lead to, or the name where a link that
+// leads nowhere would make one. Returns 0 when the chain is too long or a path does not fit.
+int follow_links(const char* path, char* target) {
+  std::size_t length = std::strlen(path);
+  if (length >= output_path_size) {
+    return 0;
+  }
+  std::memcpy(target, path, length + 1);
+  for (int hop = 0; hop < max_link_hops; ++hop) {
+    struct stat named;
+    if (lstat(target, &named) != 0 || !S_ISLNK(named.st_mode)) {
+      return 1;
+    }
+    char link[output_path_size];
+    ssize_t link_length = readlink(target, link, sizeof link);
+    if (link_length <= 0 || static_cast<std::size_t>(link_length) >= sizeof link) {
+      return 0;
+    }
+    std::size_t size = static_cast<std::size_t>(link_length);
+    // A relative link is read from the folder that holds it.
+    std::size_t start = link[0] == '/' ? 0 : folder_length(target);
+    if (start + size >= output_path_size) {
+      return 0;
+    }
+    std::memcpy(target + start, link, size);
+    target[start + size] = '\0';
+  }
+  return 0;
+}
+
+// 1 when the file is one of the tool's own standard streams, as /dev/stdout names it: a rename
+// would take the name from under the stream.
+int is_standard_stream(const struct stat& named) {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    struct stat stream;
+    if (fstat(descriptor, &stream) == 0 && stream.st_dev == named.st_dev &&
+        stream.st_ino == named.st_ino) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int find_replaced_output(const char* path, char* target, replaced_output* replaced) {
+  struct stat named;
+  int exists = stat(path, &named) == 0;
+  if (!exists && errno != ENOENT) {
+    return 0;
+  }
+  if (exists && (!S_ISREG(named.st_mode) || is_standard_stream(named))) {
+    return 0;
+  }
+  if (!follow_links(path, target)) {
+    return 0;
+  }
+  struct stat followed;
+  if (exists && (lstat(target, &followed) != 0 || followed.st_dev != named.st_dev ||
+                 followed.st_ino != named.st_ino)) {
+    return 0;  // the links did not lead where the system goes (a stream's name in /proc)
+  }
+  *replaced = replaced_output{exists, exists ? named.st_mode : 0, exists ? named.st_uid : 0,
+                              exists ? named.st_gid : 0};
+  return 1;
+}
+
+std::size_t folder_length(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
+}
+
+std::uint64_t name_seed() {
+  struct timespec now = {};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<std::uint64_t>(getpid()) << 32) ^
+         static_cast<std::uint64_t>(now.tv_sec) * 1000000007u ^
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+void catch_interrupts() {
+  struct sigaction action = {};
+  action.sa_handler = remove_on_interrupt;
+  fill_interrupt_set(&action.sa_mask);
+  for (int signal_number : interrupts) {
+    struct sigaction current = {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      (void)sigaction(signal_number, &action, nullptr);
+    }
+  }
+}
+
+std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken) {
+  *name_taken = 0;
+  // A new output gets the mode a plain creation gives it; a replacement is made readable by its
+  // owner only until it has the old file's mode.
+  mode_t mode = replaced.exists ? S_IRUSR | S_IWUSR : 0666;
+  sigset_t previous;
+  hold_interrupts(&previous);
+  std::memcpy(temporary_path, path, std::strlen(path) + 1);  // the caller's path fits
+  int descriptor = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  int open_error = errno;
+  temporary_made = descriptor >= 0;
+  release_interrupts(&previous);
+  if (descriptor < 0) {
+    *name_taken = open_error == EEXIST;
+    return nullptr;
+  }
+  if (replaced.exists) {
+    // The owner as well, where the system lets the tool give the file away (as root).
+    if (replaced.owner != geteuid() || replaced.group != getegid()) {
+      (void)fchown(descriptor, replaced.owner, replaced.group);
+    }
+    if (fchmod(descriptor, replaced.mode & 07777) != 0) {
+      (void)close(descriptor);
+      remove_new_file();
+      return nullptr;
+    }
+  }
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    (void)close(descriptor);
+    remove_new_file();
+  }
+  return file;
+}
+
+int replace_with_new_file(const char* target, failure_reason* reason) {
+  sigset_t previous;
+  hold_interrupts(&previous);
+  int renamed = std::rename(temporary_path, target) == 0;
+  if (renamed) {
+    temporary_made = 0;
+  } else {
+    *reason = errno;
+  }
+  release_interrupts(&previous);
+  return renamed;
+}
+
+void remove_new_file() {
+  sigset_t previous;
+  hold_interrupts(&previous);
+  (void)unlink(temporary_path);
+  temporary_made = 0;
+  release_interrupts(&previous);
+}
