@@ -124,7 +124,9 @@ void replace_held(const layout_markers& markers, std::size_t offset, std::size_t
   char* at = writer->data + markers.hold_start + offset;
   std::size_t after = writer->used - markers.hold_start - offset - size;
   std::memmove(at + text.size(), at + size, after);
-  std::memcpy(at, text.data(), text.size());
+  if (!text.empty()) {
+    std::memcpy(at, text.data(), text.size());  // an empty view may hold no pointer
+  }
   writer->used = writer->used - size + text.size();
 }
 
