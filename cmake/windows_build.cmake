@@ -18,6 +18,7 @@ ExternalProject_Add(map220_windows
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     -DMAP220_TESTS=OFF
+    ${map220_page_arguments}
   BUILD_ALWAYS ON  # its own build decides what is out of date
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${map220_exe})

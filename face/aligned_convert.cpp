@@ -9,6 +9,7 @@
 
 #include "face_fields.h"
 #include "face_line.h"
+#include "float_chars.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int read_double(number_scan* scan, read_number_text* number) {
     return 1;
   }
   double value = 0.0;
-  std::from_chars_result read = std::from_chars(start, scan->end, value);
+  std::from_chars_result read = read_double_chars(start, scan->end, &value);
   if (read.ec != std::errc()) {
     return 0;
   }

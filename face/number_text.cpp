@@ -11,6 +11,7 @@
 
 #include "digit_words.h"
 #include "face_line.h"
+#include "float_chars.h"
 
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must round to float at every step");
 static_assert(std::numeric_limits<float>::is_iec559);
@@ -112,7 +113,7 @@ const char* read_hex_number(const char* p, const char* end, float* magnitude) {
   int leading_exponent =
       exponent + 4 * (digits_before_point > 0 ? digits_before_point : -zeros_after_point);
   float value = 0.0f;
-  std::from_chars_result result = std::from_chars(digits, p, value, std::chars_format::hex);
+  std::from_chars_result result = read_float_chars(digits, p, &value, std::chars_format::hex);
   if (result.ec == std::errc::result_out_of_range) {
     value = out_of_range_value(leading_exponent);
   }
@@ -185,7 +186,7 @@ const char* read_decimal_number(const char* p, const char* end, float* magnitude
     return p;
   }
   float value = 0.0f;
-  std::from_chars_result result = std::from_chars(digits, p, value, std::chars_format::general);
+  std::from_chars_result result = read_float_chars(digits, p, &value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     value = out_of_range_value((integer_digits > 0 ? integer_digits : -fraction_zeros) + exponent);
   }
@@ -349,8 +350,8 @@ std::size_t format_integer(float rounded, char* text) {
     out = write_unsigned(static_cast<std::uint64_t>(magnitude), out);
   } else {
     // Exact for every float; the widening loses nothing.
-    std::to_chars_result result = std::to_chars(
-        out, text + number_text_size, static_cast<double>(magnitude), std::chars_format::fixed, 0);
+    std::to_chars_result result =
+        write_whole_number(out, text + number_text_size, static_cast<double>(magnitude));
     out = result.ptr;
   }
   return static_cast<std::size_t>(out - text);
@@ -588,8 +589,8 @@ std::size_t format_shortest_number(float value, char* text) {
   } else {
     // The shortest digits of the general algorithm, in the scientific form "d.ddde+XX".
     char scientific[32];
-    std::to_chars_result written = std::to_chars(scientific, scientific + sizeof scientific,
-                                                 std::fabs(value), std::chars_format::scientific);
+    std::to_chars_result written =
+        write_shortest_scientific(scientific, scientific + sizeof scientific, std::fabs(value));
     const char* p = scientific;
     for (; *p != 'e'; ++p) {
       if (*p != '.') {
@@ -615,7 +616,7 @@ double text_value(float value) {
   char text[shortest_text_size];
   std::size_t length = format_shortest_number(value, text);
   double read = 0.0;
-  (void)std::from_chars(text, text + length, read);
+  (void)read_double_chars(text, text + length, &read);
   return read;
 }
 

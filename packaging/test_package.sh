@@ -49,6 +49,14 @@ same_text() {
   cmp -s "$work/unpacked/$1" "$source/$2" || fail "$1 is not $2 as committed"
 }
 
+# has_page <unpacked path>: the package holds the page that the package build made, when it made
+# one (where Emscripten is installed).
+has_page() {
+  if [ -f "$folder/web/map220.html" ]; then
+    cmp -s "$work/unpacked/$1" "$folder/web/map220.html" || fail "the package has no $1"
+  fi
+}
+
 # run_program <program> [<runner>]: --version prints the version, and the program converts the
 # example to the bytes the native build writes, with the completion message and status 0.
 run_program() {
@@ -128,6 +136,7 @@ case $kind in
     dpkg-deb -x "$package" "$work/unpacked" || fail "dpkg-deb -x $package"
     has_file usr/bin/map220
     has_file usr/share/man/man1/map220.1.gz
+    has_page usr/share/map220/map220.html
     for file in README.md.gz changelog.gz copyright; do
       has_file "usr/share/doc/map220/$file"
     done
@@ -154,6 +163,7 @@ case $kind in
     same_text "$top/share/man/man1/map220.1" doc/map220.1
     same_text "$top/share/doc/map220/README.md" README.md
     same_text "$top/share/doc/map220/LICENSE" LICENSE
+    has_page "$top/share/map220/map220.html"
     run_program "$work/unpacked/$top/bin/map220"
     ;;
 
@@ -166,6 +176,7 @@ case $kind in
     unzip -q "$package" -d "$work/unpacked" || fail "unzip $package"
     top=$(basename "$package" .zip)
     has_file "$top/map220.exe"
+    has_page "$top/map220.html"
     # The texts open in Notepad and cmd: the committed bytes with CR LF line ends.
     for text in README.txt:packaging/windows/README.txt LICENSE.txt:LICENSE \
       "$drop_batch:packaging/windows/$drop_batch"; do

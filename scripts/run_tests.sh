@@ -2,13 +2,14 @@
 # Builds everything and runs every test: formatting, the plain build with warnings as errors, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and, where the cross compiler
 # and Wine are there, the Windows build's end-to-end tests; last, the packages (.deb, .tar.gz and
-# the Windows .zip), each unpacked and run, and lintian on the .deb. Installs what a fresh Debian
-# machine lacks when run as root.
+# the Windows .zip), each unpacked and run, and lintian on the .deb. The dev tests include the
+# page's, in headless Chromium. Installs what a fresh Debian machine lacks when run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev clang-format clang-tidy valgrind clang libclang-rt-14-dev
-          g++-mingw-w64-x86-64 wine64 mandoc dpkg-dev file lintian unzip)
+          g++-mingw-w64-x86-64 wine64 mandoc dpkg-dev file lintian unzip emscripten chromium nodejs
+          npm)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -32,7 +33,10 @@ fi
 echo "== formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-echo "== build and tests"
+echo "== the page's npm packages, from the lock file (the browser is the machine's Chromium)"
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null)
+
+echo "== build and tests (the page's browser tests among them, web.browser)"
 cmake --workflow --preset dev
 
 echo "== clang-tidy on the tool"

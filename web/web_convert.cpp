@@ -1,0 +1,69 @@
+// The page's entry into the tool: one conversion of a map that the page's worker has put into
+// the browser build's file system, through the same convert_map_file that the tool's main calls.
+// Notes go to stderr, which the worker collects line by line.
+#include <cstdio>
+
+#include "convert_map.h"
+#include "map_pass.h"
+
+namespace {
+
+// The page's choices, as map220.convert takes them.
+enum page_target { page_automatic = 0, page_valve220 = 1, page_standard = 2 };
+struct page_choices {
+  int keep_alignment;
+  int target;  // a page_target
+  int whole_numbers;
+};
+
+// The one place where the page's choices become the tool's options. Returns 0, after a note on
+// stderr that names the choice, when this build of the tool has no option for it.
+int read_page_choices(const page_choices& choices, convert_options* options) {
+  *options = convert_options{};
+  options->keep_alignment = choices.keep_alignment;
+  if (choices.target != page_automatic) {
+    (void)std::fputs(choices.target == page_valve220
+                         ? "map220: the target layout Valve 220 is not available in this build\n"
+                         : "map220: the target layout standard is not available in this build\n",
+                     stderr);
+    return 0;
+  }
+  if (choices.whole_numbers) {
+    (void)std::fputs(
+        "map220: whole numbers for the stock Kingpin compiler are not available in this build\n",
+        stderr);
+    return 0;
+  }
+  return 1;
+}
+
+// The layout the map goes to when the tool decides: the other one than its first face line's.
+int automatic_target(const char* input_path) {
+  std::FILE* file = std::fopen(input_path, "rb");
+  if (file == nullptr) {
+    return page_valve220;
+  }
+  map_input map;
+  int input_is_valve = begin_map_input(&map, file).status == pass_completed && map.input_is_valve;
+  end_map_input(&map);
+  (void)std::fclose(file);
+  return input_is_valve ? page_standard : page_valve220;
+}
+
+}  // namespace
+
+// What the worker calls. Returns the layout the output is in (page_valve220 or
+// page_standard) after a completed conversion, 0 after a failure, and -1 when a choice is not
+// available; the notes are on stderr in each case.
+extern "C" int web_convert(const char* input_path, const char* output_path, int keep_alignment,
+                           int target, int whole_numbers) {
+  convert_options options;
+  if (!read_page_choices(page_choices{keep_alignment, target, whole_numbers}, &options)) {
+    return -1;
+  }
+  int output_target = target != page_automatic ? target : automatic_target(input_path);
+  if (convert_map_file(input_path, output_path, options).status != pass_completed) {
+    return 0;
+  }
+  return output_target;
+}

@@ -1,0 +1,152 @@
+// The page's worker: the tool's conversion (web_convert.cpp) on one map at a time. A map goes
+// into the build's in-memory file system, the tool converts it as it converts a file on disk,
+// and what it writes on stderr comes back as the notes. Progress is the part of the map the
+// conversion has read.
+
+const target_names = { 1: "valve220", 2: "standard" };
+const progress_step = 1 / 100;
+let notes = [];
+let module_promise = null;
+
+function start_module() {
+  const text = atob(map220_wasm_base64);
+  const binary = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) {
+    binary[i] = text.charCodeAt(i);
+  }
+  return create_map220_module({
+    wasmBinary: binary,
+    print: (line) => notes.push(line),
+    printErr: (line) => notes.push(line),
+  });
+}
+
+// A name the file system takes as one file in the working folder.
+function file_name(name) {
+  const base = String(name || "map.map").replace(/[\/\\\0]/g, "_");
+  return base === "." || base === ".." ? "map.map" : base;
+}
+
+// Reports the bytes the conversion has read from the input, as a fraction, at each step.
+function watch_reads(module, path, size, id) {
+  const node = module.FS.lookupPath(path).node;
+  const plain = node.stream_ops;
+  let reported = 0;
+  node.stream_ops = Object.assign({}, plain, {
+    read(stream, buffer, offset, length, position) {
+      const count = plain.read(stream, buffer, offset, length, position);
+      const fraction = size > 0 ? Math.min(1, (position + count) / size) : 1;
+      if (fraction - reported >= progress_step || (fraction === 1 && reported < 1)) {
+        reported = fraction;
+        postMessage({ id, progress: fraction });
+      }
+      return count;
+    },
+  });
+}
+
+// The files made in folder keep what is written to them in chunks of chunk_size bytes, which go
+// to the page as they are: no file that grows by copying itself, and no copy at the end. The
+// tool writes its output from start to end, which is all such a file takes.
+const chunk_size = 8 * 1024 * 1024;
+function write_in_chunks(module, folder) {
+  const FS = module.FS;
+  const directory = FS.lookupPath(folder).node;
+  const plain = directory.node_ops;
+  directory.node_ops = Object.assign({}, plain, {
+    mknod(parent, name, mode, device) {
+      const node = plain.mknod(parent, name, mode, device);
+      if (FS.isFile(mode)) {
+        node.chunks = [];
+        node.usedBytes = 0;
+        node.stream_ops = Object.assign({}, node.stream_ops, {
+          write(stream, buffer, offset, length, position) {
+            const file = stream.node;
+            if (position !== file.usedBytes) {
+              throw new FS.ErrnoError(29);  // EIO: only appending is kept
+            }
+            let done = 0;
+            while (done < length) {
+              const used = file.usedBytes % chunk_size;
+              if (used === 0) {
+                file.chunks.push(new Uint8Array(chunk_size));
+              }
+              const count = Math.min(length - done, chunk_size - used);
+              file.chunks[file.chunks.length - 1].set(
+                buffer.subarray(offset + done, offset + done + count), used);
+              file.usedBytes += count;
+              done += count;
+            }
+            return length;
+          },
+        });
+      }
+      return node;
+    },
+  });
+}
+
+// The output's chunks, the last one cut to its bytes.
+function take_output(module, path) {
+  const node = module.FS.lookupPath(path).node;
+  const chunks = node.chunks || [];
+  const rest = node.usedBytes % chunk_size;
+  if (rest !== 0) {
+    chunks[chunks.length - 1] = chunks[chunks.length - 1].slice(0, rest);
+  }
+  return chunks;
+}
+
+function remove_file(module, path) {
+  try {
+    module.FS.unlink(path);
+  } catch (error) {
+    // not there: nothing to free
+  }
+}
+
+function convert(module, { id, name, bytes, choices }) {
+  const FS = module.FS;
+  if (!FS.analyzePath("/maps").exists) {
+    FS.mkdir("/maps");
+    FS.mkdir("/maps/converted");
+    write_in_chunks(module, "/maps/converted");
+  }
+  FS.chdir("/maps");
+  const input = file_name(name);
+  const output = "converted/" + input;
+  notes = [];
+  const data = new Uint8Array(bytes);
+  FS.writeFile(input, data, { canOwn: true });
+  watch_reads(module, input, data.length, id);
+  const result = module.ccall("web_convert", "number",
+                              ["string", "string", "number", "number", "number"],
+                              [input, output, choices.keep_alignment, choices.target,
+                               choices.whole_numbers]);
+  const converted = result > 0 ? take_output(module, output) : [];
+  remove_file(module, input);
+  remove_file(module, output);
+  postMessage({ id, done: true, ok: result > 0, notes, output: converted,
+                layout: target_names[result] || null },
+              converted.map((chunk) => chunk.buffer));
+}
+
+onmessage = async (event) => {
+  module_promise = module_promise || start_module();
+  let module;
+  try {
+    module = await module_promise;
+  } catch (error) {
+    postMessage({ id: event.data.id, done: true, ok: false, output: [],
+                  notes: ["map220: the conversion could not start in this browser: " + error],
+                  layout: null });
+    return;
+  }
+  try {
+    convert(module, event.data);
+  } catch (error) {
+    postMessage({ id: event.data.id, done: true, ok: false, output: [],
+                  notes: notes.concat(["map220: the conversion stopped: " + error]),
+                  layout: null });
+  }
+};
