@@ -75,10 +75,11 @@ constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,    
 // The largest mantissa that a float holds exactly, with every smaller one.
 constexpr std::uint64_t max_exact_mantissa = 1u << 24;
 
-// Powers of ten that a double holds exactly, up to the largest number of decimals read at once.
-constexpr int max_double_quotient_decimals = 15;
-constexpr double exact_double_powers_of_ten[max_double_quotient_decimals + 1] = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Powers of ten that a double holds exactly: up to 10^22.
+constexpr int max_exact_double_power_of_ten = 22;
+constexpr double exact_double_powers_of_ten[max_exact_double_power_of_ten + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // Mantissas that a double holds exactly.
 constexpr std::uint64_t max_exact_double_mantissa = std::uint64_t{1} << 53;
 

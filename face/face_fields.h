@@ -1,16 +1,16 @@
-// The fields of a face line, as the line templates of the two layouts see them: the writer both
-// layouts share, and the one-pass reader of plain face texts. What face/ offers the tool is in
-// face_line.h; this is what its sources share among themselves.
+// The fields of a face line, as the line templates of the two layouts see them: their names,
+// where each goes in the other layout, the general reader and the writer both layouts share, and
+// the numbers of a line as compilers read them. What face/ offers the tool is in face_line.h;
+// this is what its sources share among themselves (the one-pass reader of plain face texts is in
+// plain_reader.h).
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "digit_words.h"
 #include "face_line.h"
 
 enum field_kind {
@@ -79,10 +79,105 @@ inline constexpr line_template standard_template =
 // rest"
 inline constexpr line_template valve_template = split_template(
     "( %n %n %n ) ( %n %n %n ) ( %n %n %n ) %s [ %n %n %n %n ] [ %n %n %n %n ] %n %n %n %s");
-constexpr std::size_t standard_field_count = 16;
-constexpr std::size_t valve_field_count = 22;
+
+// The fields of each layout by name, in the order of its template. The points and the name come
+// first and stand at the same positions in both layouts; a point's x, y and z follow each other.
+// clang-format off
+enum standard_field : std::size_t {
+  standard_p1_x, standard_p1_y, standard_p1_z,
+  standard_p2_x, standard_p2_y, standard_p2_z,
+  standard_p3_x, standard_p3_y, standard_p3_z,
+  standard_texture_name,
+  standard_xoff, standard_yoff, standard_rotation, standard_xscale, standard_yscale,
+  standard_trailing,
+  standard_field_count,
+};
+enum valve_field : std::size_t {
+  valve_p1_x, valve_p1_y, valve_p1_z,
+  valve_p2_x, valve_p2_y, valve_p2_z,
+  valve_p3_x, valve_p3_y, valve_p3_z,
+  valve_texture_name,
+  valve_u_axis_x, valve_u_axis_y, valve_u_axis_z, valve_xoff,
+  valve_v_axis_x, valve_v_axis_y, valve_v_axis_z, valve_yoff,
+  valve_rotation, valve_xscale, valve_yscale,
+  valve_trailing,
+  valve_field_count,
+};
+// clang-format on
 static_assert(standard_template.field_count == standard_field_count);
 static_assert(valve_template.field_count == valve_field_count);
+static_assert(std::size_t{standard_p3_z} == valve_p3_z &&
+              std::size_t{standard_texture_name} == valve_texture_name);
+
+// A coordinate of a point, at its position in either layout.
+constexpr int is_coordinate(std::size_t position) {
+  return position <= valve_p3_z;
+}
+
+// Where a reading puts the fields of a text: field i of its template goes to place[i] of the
+// fields read, or nowhere when that is dropped_field. The conversions read each field where the
+// other layout writes it.
+constexpr std::size_t dropped_field = max_fields;
+struct field_placement {
+  std::size_t place[max_fields];
+};
+
+constexpr field_placement placement_in_place() {
+  field_placement placement{};
+  for (std::size_t i = 0; i < max_fields; ++i) {
+    placement.place[i] = i;
+  }
+  return placement;
+}
+
+// The placement that undoes placement, for a layout of count fields: the fields it drops are
+// dropped the other way too.
+constexpr field_placement inverse_placement(const field_placement& placement, std::size_t count) {
+  field_placement inverse{};
+  for (std::size_t& place : inverse.place) {
+    place = dropped_field;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    inverse.place[placement.place[i]] = i;
+  }
+  return inverse;
+}
+
+// Every field where its layout has it.
+inline constexpr field_placement in_place = placement_in_place();
+// A standard line's fields at the positions of the same fields in a Valve 220 line.
+// clang-format off
+inline constexpr field_placement standard_to_valve = {{
+    valve_p1_x, valve_p1_y, valve_p1_z,
+    valve_p2_x, valve_p2_y, valve_p2_z,
+    valve_p3_x, valve_p3_y, valve_p3_z,
+    valve_texture_name,
+    valve_xoff, valve_yoff, valve_rotation, valve_xscale, valve_yscale,
+    valve_trailing,
+}};
+// clang-format on
+// A Valve 220 line's fields at their standard positions: the axes are dropped.
+inline constexpr field_placement valve_to_standard =
+    inverse_placement(standard_to_valve, standard_field_count);
+static_assert(valve_to_standard.place[valve_u_axis_x] == dropped_field);
+static_assert(valve_to_standard.place[valve_yoff] == standard_yoff);
+
+// The positions that the numbers of a line of layout take when it is read with placement.
+struct number_positions {
+  std::size_t position[max_fields];
+  std::size_t count;
+};
+
+constexpr number_positions numbers_placed(const line_template& layout,
+                                          const field_placement& placement) {
+  number_positions numbers{};
+  for (std::size_t i = 0; i < layout.field_count; ++i) {
+    if (!layout.field_is_text[i]) {
+      numbers.position[numbers.count++] = placement.place[i];
+    }
+  }
+  return numbers;
+}
 
 // A padded text is copied text_chunk bytes at a time.
 constexpr std::size_t text_chunk = 16;
@@ -99,7 +194,31 @@ static_assert(max_face_text + 21 * max_shortest_text + max_template_bytes + text
 void derive_texture_axes(const vector3& p1, const vector3& p2, const vector3& p3, vector3* u,
                          vector3* v);
 
-// ---- Writing
+// ---- Reading and writing
+//
+// A face text is read by the template of its layout: each blank of a literal run takes any run of
+// the six white-space bytes, none included, every other byte of it must stand there; a number is
+// what read_number reads, the texture name a run of bytes that are not white space, at least one,
+// and the trailing part every byte up to a line feed. The template's first byte, "(", must be the
+// text's first.
+
+inline int is_white_byte(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');  // tab, line feed, vertical tab, form feed, CR
+}
+
+// Reads face_text as a line of layout, field i of the template into fields[placement.place[i]]
+// unless it is dropped: a number as a number field, its text the bytes read_number took; a name
+// and the trailing part as text fields. Returns 1 when the text holds every field of the layout,
+// else 0 (the fields are then not to be used). Defined for the layouts and placements the
+// conversions read with.
+template <const line_template& layout, const field_placement& placement>
+int read_face_fields(std::string_view face_text, face_field* fields);
+extern template int read_face_fields<standard_template, in_place>(std::string_view, face_field*);
+extern template int read_face_fields<valve_template, in_place>(std::string_view, face_field*);
+extern template int read_face_fields<standard_template, standard_to_valve>(std::string_view,
+                                                                           face_field*);
+extern template int read_face_fields<valve_template, valve_to_standard>(std::string_view,
+                                                                        face_field*);
 
 // The fields of a face as write_fields takes them, every number to be written anew.
 void fill_standard_fields(const standard_face& face, face_field* fields);
@@ -163,289 +282,76 @@ std::size_t write_fields(const face_field* fields, char* out) {
                                           std::make_index_sequence<layout.field_count>());
 }
 
-// ---- Reading plain face texts
-//
-// A plain face text is the text of a face in exactly the form write_fields gives its layout:
-// single blanks, a trailing part or none. Most editors write their maps so. It is read in one pass
-// from a copy followed by plain_padding line feeds, which end every digit run and every name at
-// the end without a bound check, and leave room for reading whole words. A plain text reads to
-// the same fields as the general reader gives it; any other text is left to that reader.
-constexpr std::size_t plain_padding = 32;
-static_assert(plain_padding >= text_chunk);
-
-// A text of the padded copy.
-constexpr face_field padded_text_field(std::string_view text) {
-  return {text, 0.0f, padded_text_kind};
-}
-
-inline int is_white_byte(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');  // tab, line feed, vertical tab, form feed, CR
-}
-
-// A number that is neither a short whole number nor a short decimal ("+1", "1e-05", "12345678",
-// "nan", "."): read by read_number, out of line.
-[[gnu::noinline]] inline const char* read_unusual_plain_number(const char* p, const char* end,
-                                                               face_field* field) {
-  float value = 0.0f;
-  const char* after = read_number(p, end, &value);
-  *field = number_field(value);
-  return after;
-}
-
-// A number out of the common forms: read by read_unusual_plain_number, or, when its exact value
-// is asked for, left to the general reader, which reads such a text again as compilers do.
-template <int exactly>
-const char* read_unusual_number_into(const char* p, const char* end, face_field* field) {
-  if constexpr (exactly) {
-    return nullptr;
-  }
-  return read_unusual_plain_number(p, end, field);
-}
-
-// The number at p, as read_number reads it: whole numbers of up to seven digits and decimals of
-// up to seven digits each side of the point take one word a side. A whole number's value is
-// exact; a decimal's is one correctly rounded division of exact floats when its digits make at
-// most 2^24, else divide_to_float's. Whatever follows the number is the next step's to check.
-// With exactly, *exact also gets the value in double precision, as map compilers read the text,
-// and the field its text; a number out of the common forms then ends the plain reading.
-template <int exactly>
-[[gnu::always_inline]] inline const char* read_plain_number_into(const char* p, const char* end,
-                                                                 face_field* field, double* exact) {
-  int negative = *p == '-';
-  const char* s = p + negative;
-  std::uint64_t integer_word = load_word(s);
-  int integer_digits = count_leading_digits(integer_word);
-  std::uint64_t mantissa = digits_value(integer_word, integer_digits);
-  const char* after = s + integer_digits;
-  if (*after != '.') {
-    if (integer_digits == 0 || integer_digits == 8) {
-      return read_unusual_number_into<exactly>(p, end, field);
-    }
-    // Below 10^7: the text is the number text unless a zero leads or it is "-0".
-    int keeps_text = ((*s != '0') | (integer_digits == 1)) & !(negative & (mantissa == 0));
-    *field = {std::string_view(p, static_cast<std::size_t>(after - p)),
-              with_sign(static_cast<float>(static_cast<std::int32_t>(mantissa)), negative),
-              keeps_text ? kept_number_kind : number_field_kind};
-    if constexpr (exactly) {
-      *exact = static_cast<double>(field->number);
-    }
-    return after;
-  }
-  std::uint64_t fraction_word = load_word(after + 1);
-  int decimals = count_leading_digits(fraction_word);
-  mantissa = mantissa * powers_of_ten[decimals] + digits_value(fraction_word, decimals);
-  if (integer_digits == 8 || decimals == 8 || integer_digits + decimals == 0) {
-    return read_unusual_number_into<exactly>(p, end, field);
-  }
-  float magnitude;
-  const char* number_end = after + 1 + decimals;
-  if constexpr (exactly) {
-    // The double quotient, of numbers both exact below 10^14 and 10^8, is the value compilers
-    // read; the float follows from it as divide_to_float takes it.
-    if (!divide_to_float(mantissa, decimals, &magnitude)) {
-      return read_unusual_number_into<exactly>(p, end, field);
-    }
-    double value = static_cast<double>(mantissa) / exact_double_powers_of_ten[decimals];
-    *exact = negative ? -value : value;
-    // Six significant digits at most, which no other text of six or fewer reads as (FLT_DIG),
-    // written as the shortest text writes them: no zero leads or ends the digits.
-    int is_shortest = (mantissa < 1000000) & (decimals > 0) & (number_end[-1] != '0') &
-                      (integer_digits > 0) & ((*s != '0') | (integer_digits == 1));
-    *field = {std::string_view(p, static_cast<std::size_t>(number_end - p)),
-              with_sign(magnitude, negative), is_shortest ? shortest_text_kind : number_field_kind};
-    return number_end;
-  }
-  if (mantissa <= max_exact_mantissa) {
-    magnitude =
-        static_cast<float>(static_cast<std::int32_t>(mantissa)) / exact_powers_of_ten[decimals];
-  } else if (!divide_to_float(mantissa, decimals, &magnitude)) {
-    // "1234567.0625": on a halfway point
-    return read_unusual_number_into<exactly>(p, end, field);
-  }
-  *field = number_field(with_sign(magnitude, negative));
-  return number_end;
-}
-
-inline const char* read_plain_number(const char* p, const char* end, face_field* field) {
-  return read_plain_number_into<0>(p, end, field, nullptr);
-}
-
-// The first byte from p on that bytes_found marks in its word: the padding's line feeds end the
-// search at the text's end at the latest.
-template <std::uint64_t (*bytes_found)(std::uint64_t)>
-const char* find_in_padded_text(const char* p) {
-  std::uint64_t found;
-  while ((found = bytes_found(load_word(p))) == 0) {
-    p += 8;
-  }
-  return p + std::countr_zero(found) / 8;
-}
-
-inline std::uint64_t line_feeds(std::uint64_t word) {
-  return bytes_equal_to(word, '\n');
-}
-
-// read_plain_number for a number whose value is needed only when it is not kept, since a kept
-// number is written as its text: the points and offsets of a Valve 220 line.
-inline const char* read_plain_number_unless_kept(const char* p, const char* end,
-                                                 face_field* field) {
-  int negative = *p == '-';
-  const char* s = p + negative;
-  int digits = count_leading_digits(load_word(s));
-  const char* after = s + digits;
-  // Decimals, numbers beyond a word, and whole numbers written anew ("064", "-0").
-  int zero_leads = *s == '0';
-  if ((*after == '.') | (digits == 0) | (digits == 8) | (zero_leads & ((digits > 1) | negative))) {
-    return read_plain_number(p, end, field);
-  }
-  field->text = std::string_view(p, static_cast<std::size_t>(after - p));
-  field->kind = kept_number_kind;
-  return after;
-}
-
-// The texture name: the bytes up to the next white space, at least one.
-inline const char* read_plain_word(const char* p, face_field* field) {
-  const char* q = find_in_padded_text<white_bytes>(p);
-  *field = padded_text_field(std::string_view(p, static_cast<std::size_t>(q - p)));
-  return q != p ? q : nullptr;
-}
-
-// A number that the reading drops: where read_plain_number would end, without its value. A run
-// of eight digits or more seems to end with its first word, where the blank that must follow is
-// then missing, and the general reader takes the text.
-inline const char* skip_plain_number(const char* p, const char* end) {
-  const char* s = p + (*p == '-');
-  int integer_digits = count_leading_digits(load_word(s));
-  const char* after = s + integer_digits;
-  int decimals = 0;
-  if (*after == '.') {
-    decimals = count_leading_digits(load_word(after + 1));
-    after += 1 + decimals;
-  }
-  if (integer_digits + decimals == 0) {
-    face_field unused;
-    return read_unusual_plain_number(p, end, &unused);  // "+1", "nan", or no number at all
-  }
-  return after;
-}
-
-// The place of a field that the reading checks and drops: the axes of a Valve 220 line.
-constexpr std::size_t dropped_field = max_fields;
-
-// Literal run i of layout at p, compared as one word, then field i, into *field unless the field
-// is dropped. Returns the field's end, or nullptr when the text is not plain there.
-template <const line_template& layout, std::size_t i, int dropped, int valued>
-const char* read_plain_field(const char* p, const char* end, face_field* field, double* exact) {
-  constexpr std::size_t length = layout.literal_length[i];
-  static_assert(length > 0 && length < max_literal);
-  constexpr std::uint64_t mask = (std::uint64_t{1} << (8 * length)) - 1;
-  if (((load_word(p) ^ layout.literal[i]) & mask) != 0) {
-    return nullptr;
-  }
-  p += length;
-  if constexpr (layout.field_is_text[i]) {
-    static_assert(!dropped);
-    return read_plain_word(p, field);
-  } else if constexpr (dropped) {
-    return skip_plain_number(p, end);
-  } else if constexpr (valued == 2) {
-    return read_plain_number_into<1>(p, end, field, exact);
-  } else if constexpr (valued) {
-    return read_plain_number(p, end, field);
-  } else {
-    return read_plain_number_unless_kept(p, end, field);
-  }
-}
-
-// The trailing part after the last number at p: none, or a single blank and then every byte up to
-// a line feed, as the general reader takes it. Returns 0 for anything else ("1e", a second blank,
-// a tab).
-inline int read_plain_rest(const char* p, const char* end, face_field* field) {
-  std::string_view rest;
-  if (p != end) {
-    if (*p != ' ' || (p + 1 != end && is_white_byte(p[1]))) {
-      return 0;
-    }
-    ++p;
-    const char* stop = find_in_padded_text<line_feeds>(p);
-    rest = std::string_view(p, static_cast<std::size_t>(stop - p));
-  }
-  *field = padded_text_field(rest);
-  return 1;
-}
-
-template <const line_template& layout, const std::size_t* placement, int valued, std::size_t... i>
-int read_all_plain_fields(const char* p, const char* end, face_field* fields, double* exacts,
-                          std::index_sequence<i...>) {
-  // Each step stops at the first byte that is not its own, so p never passes the end.
-  return ((p = read_plain_field<layout, i, placement[i] == dropped_field, valued>(
-               p, end, placement[i] == dropped_field ? nullptr : &fields[placement[i]],
-               valued == 2 ? exacts + placement[i] : nullptr)) &&
-          ...) &&
-         read_plain_rest(p, end, &fields[placement[layout.field_count - 1]]);
-}
-
-// Reads a plain face text of layout, size bytes at text followed by its padding. Field i goes to
-// fields[placement[i]], or nowhere when that is dropped_field: the conversions read each field
-// where the other layout writes it. A kept number's value is set only when valued is 1 or 2: the
-// conversion that derives axes needs the points'. With valued 2, exacts[placement[i]] gets each
-// number as compilers read it (read_plain_number_into), and a text is plain only when each of its
-// numbers is in the common forms. Returns 1 when the text is plain, else 0.
-template <const line_template& layout, const std::size_t* placement, int valued>
-int read_plain_fields(const char* text, std::size_t size, face_field* fields,
-                      double* exacts = nullptr) {
-  return read_all_plain_fields<layout, placement, valued>(
-      text, text + size, fields, exacts, std::make_index_sequence<layout.field_count - 1>());
-}
-
 // ---- What the conversions share
+
+// The point whose x stands at fields[x].
+inline vector3 point_of(const face_field* fields, std::size_t x) {
+  return {fields[x].number, fields[x + 1].number, fields[x + 2].number};
+}
 
 // The axes of a Valve 220 line's fields: "[ ux uy uz xoff ] [ vx vy vz yoff ]" around the
 // offsets.
 inline void set_axis_fields(const vector3& u, const vector3& v, face_field* fields) {
-  fields[10] = number_field(u.x);
-  fields[11] = number_field(u.y);
-  fields[12] = number_field(u.z);
-  fields[14] = number_field(v.x);
-  fields[15] = number_field(v.y);
-  fields[16] = number_field(v.z);
+  fields[valve_u_axis_x] = number_field(u.x);
+  fields[valve_u_axis_y] = number_field(u.y);
+  fields[valve_u_axis_z] = number_field(u.z);
+  fields[valve_v_axis_x] = number_field(v.x);
+  fields[valve_v_axis_y] = number_field(v.y);
+  fields[valve_v_axis_z] = number_field(v.z);
 }
 
-// The face text copied, with the padding a plain reading needs after it.
-struct padded_text {
-  char bytes[max_face_text + plain_padding];
-  std::size_t size;
+// ---- Keeping the alignment: the numbers of a face line as compilers read them
+
+// What a number's text says of the double compilers read from it and its float's shortest text.
+enum number_form {
+  short_decimal,  // at most six significant digits: the shortest text reads as the same value
+  long_decimal,   // the shortest text may read as another value; the text may be copied
+  other_form,     // "1e3", "inf": never copied
 };
 
-// A plain Valve 220 text read with every field in its place.
-inline constexpr std::size_t valve_in_place[valve_field_count] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+struct compiled_number {
+  double value;
+  number_form form;
 };
 
-// Where the fields of a plain text go in the fields of the other layout: the points and the name
-// stay; a Valve 220 line's axes are dropped, its offsets follow the name, and so on.
-// clang-format off
-inline constexpr std::size_t valve_to_standard[valve_field_count] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9,                     // the points and the name
-    dropped_field, dropped_field, dropped_field, 10,  // u_axis, xoff
-    dropped_field, dropped_field, dropped_field, 11,  // v_axis, yoff
-    12, 13, 14, 15,                                   // rotation, scales, trailing part
-};
-// clang-format on
-inline constexpr std::size_t standard_to_valve[standard_field_count] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 17, 18, 19, 20, 21,
+// Reads the number at the start of text as map compilers read it, in double precision: the
+// decimals editors write ("-12", "0.707107", "986.66666666", "+.5") as m / 10^k with m below 2^53
+// and k at most 22, one correctly rounded division of exact doubles; any other number as
+// std::from_chars reads it ("1e-3", "123456789012345678901234", "inf", "nan", and the "0" of
+// "0x10"). Returns the length of the number, or 0 when none starts the text ("+1e3", ".", "x");
+// *number is then untouched.
+std::size_t read_compiled_number(std::string_view text, compiled_number* number);
+
+// The texture fields of the standard layout.
+struct standard_texture {
+  float xoff;
+  float yoff;
+  float rotation;
+  float xscale;
+  float yscale;
 };
 
-// Copies face_text into *text and reads it as a plain text of layout into fields placed so.
-// Returns 0 when the text is no plain text, or too long to be one.
-template <const line_template& layout, const std::size_t* placement, int valued>
-int read_plain_face(std::string_view face_text, padded_text* text, face_field* fields,
-                    double* exacts = nullptr) {
-  if (face_text.size() > max_face_text) {
-    return 0;
-  }
-  std::memcpy(text->bytes, face_text.data(), face_text.size());
-  std::memset(text->bytes + face_text.size(), '\n', plain_padding);
-  text->size = face_text.size();
-  return read_plain_fields<layout, placement, valued>(text->bytes, text->size, fields, exacts);
-}
+// The numbers of a face line as compilers read them, in double precision from their texts, each
+// at the position of its field in the Valve 220 layout (a standard line's xoff at valve_xoff, and
+// so on; the axes only for Valve 220). The coordinates are those of the converted line: the
+// shortest texts of the floats, or the face text's own where those would read as another value.
+struct face_numbers {
+  double value[valve_field_count];
+};
+
+// The Valve 220 axes that give a standard face's texture: the base axes of its plane turned by
+// its rotation, of unit length (the scales divide them when the line is compiled). Returns 0,
+// and leaves the axes unset, when the face has no valid projection: its points lie on one line
+// or one of its numbers is not finite.
+int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3* v_axis);
+
+// The standard texture fields that give a Valve 220 face's texture. Each axis moves along the
+// plane's normal onto the base plane of the plane's base axes, its offset taking up the change.
+// When the moved axes stand at right angles they give rotation and scales exactly: the line's
+// own, when they give its axes, else the answer nearest to its own rotation and scale signs.
+// Sheared axes get a least-squares fit, the offsets matched at the centroid of the three points
+// (alignment_fitted). own holds the Valve 220 line's own offsets, rotation and scales as read,
+// which are written when they give the texture. Returns alignment_invalid, *texture unset, when
+// the points lie on one line, an axis is zero or along the normal, or a number is not finite.
+alignment_result fit_standard_texture(const face_numbers& numbers, const standard_texture& own,
+                                      standard_texture* texture);

@@ -1,6 +1,8 @@
 // The two face-line layouts as read and as written, and the fallback for text that reads as
 // neither.
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "face_fields.h"
 #include "face_line.h"
@@ -24,91 +26,121 @@ void skip_white(face_scan* scan) {
   scan->p = p;
 }
 
-// A blank, then the byte c: " )", " [".
-int read_mark(face_scan* scan, char c) {
-  skip_white(scan);
-  if (scan->p == scan->end || *scan->p != c) {
-    return 0;
+// One byte of a literal run: a blank takes any run of white space, none included, every other
+// byte must stand at the scan.
+template <char c>
+[[gnu::always_inline]] inline int read_literal_byte(face_scan* scan) {
+  if constexpr (c == ' ') {
+    skip_white(scan);
+    return 1;
+  } else {
+    if (scan->p == scan->end || *scan->p != c) {
+      return 0;
+    }
+    ++scan->p;
+    return 1;
   }
-  ++scan->p;
-  return 1;
 }
 
-int read_float(face_scan* scan, float* value) {
-  skip_white(scan);
-  const char* after = read_number(scan->p, scan->end, value);
+// Literal run i of layout, before field i (" ) ( ", " [ "), byte by byte.
+template <const line_template& layout, std::size_t i, std::size_t... k>
+[[gnu::always_inline]] inline int read_literal(face_scan* scan, std::index_sequence<k...>) {
+  return (read_literal_byte<static_cast<char>(layout.literal[i] >> (8 * k))>(scan) && ...);
+}
+
+[[gnu::always_inline]] inline int read_number_field(face_scan* scan, face_field* field) {
+  float value = 0.0f;
+  const char* after = read_number(scan->p, scan->end, &value);
   if (after == nullptr) {
     return 0;
   }
+  *field = {std::string_view(scan->p, static_cast<std::size_t>(after - scan->p)), value,
+            number_field_kind};
   scan->p = after;
   return 1;
 }
 
-// "( x y z )"
-int read_point(face_scan* scan, vector3* point) {
-  return read_mark(scan, '(') && read_float(scan, &point->x) && read_float(scan, &point->y) &&
-         read_float(scan, &point->z) && read_mark(scan, ')');
-}
-
-// "[ x y z offset ]"
-int read_axis(face_scan* scan, vector3* axis, float* offset) {
-  return read_mark(scan, '[') && read_float(scan, &axis->x) && read_float(scan, &axis->y) &&
-         read_float(scan, &axis->z) && read_float(scan, offset) && read_mark(scan, ']');
-}
-
 // The texture name: the longest run of bytes that are not white space, at least one.
-int read_word(face_scan* scan, std::string_view* word) {
-  skip_white(scan);
+int read_word(face_scan* scan, face_field* field) {
   const char* begin = scan->p;
   const char* p = begin;
   while (p < scan->end && !is_white_byte(*p)) {
     ++p;
   }
   scan->p = p;
-  *word = std::string_view(begin, static_cast<std::size_t>(p - begin));
+  *field = text_field(std::string_view(begin, static_cast<std::size_t>(p - begin)));
   return p != begin;
 }
 
-// The trailing part: after white space, every byte up to the next line feed. It may be empty.
-std::string_view read_rest(face_scan* scan) {
-  skip_white(scan);
-  const char* begin = scan->p;
-  const void* line_feed = std::memchr(begin, '\n', static_cast<std::size_t>(scan->end - begin));
-  const char* stop = line_feed != nullptr ? static_cast<const char*>(line_feed) : scan->end;
-  return std::string_view(begin, static_cast<std::size_t>(stop - begin));
+// The trailing part: every byte up to the next line feed. It may be empty.
+face_field read_rest(const face_scan& scan) {
+  const void* line_feed = std::memchr(scan.p, '\n', static_cast<std::size_t>(scan.end - scan.p));
+  const char* stop = line_feed != nullptr ? static_cast<const char*>(line_feed) : scan.end;
+  return text_field(std::string_view(scan.p, static_cast<std::size_t>(stop - scan.p)));
+}
+
+// Literal run i of layout, then field i, into fields[placement.place[i]] unless it is dropped.
+template <const line_template& layout, const field_placement& placement, std::size_t i>
+[[gnu::always_inline]] inline int read_field(face_scan* scan, face_field* fields) {
+  if (!read_literal<layout, i>(scan, std::make_index_sequence<layout.literal_length[i]>())) {
+    return 0;
+  }
+  constexpr std::size_t place = placement.place[i];
+  if constexpr (i == layout.field_count - 1) {
+    fields[place] = read_rest(*scan);
+    return 1;
+  } else if constexpr (layout.field_is_text[i]) {
+    return read_word(scan, &fields[place]);
+  } else if constexpr (place == dropped_field) {
+    face_field dropped;
+    return read_number_field(scan, &dropped);
+  } else {
+    return read_number_field(scan, &fields[place]);
+  }
+}
+
+template <const line_template& layout, const field_placement& placement, std::size_t... i>
+int read_all_fields(std::string_view face_text, face_field* fields, std::index_sequence<i...>) {
+  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
+  return (read_field<layout, placement, i>(&scan, fields) && ...);
 }
 
 }  // namespace
 
+template <const line_template& layout, const field_placement& placement>
+int read_face_fields(std::string_view face_text, face_field* fields) {
+  return read_all_fields<layout, placement>(face_text, fields,
+                                            std::make_index_sequence<layout.field_count>());
+}
+template int read_face_fields<standard_template, in_place>(std::string_view, face_field*);
+template int read_face_fields<valve_template, in_place>(std::string_view, face_field*);
+template int read_face_fields<standard_template, standard_to_valve>(std::string_view, face_field*);
+template int read_face_fields<valve_template, valve_to_standard>(std::string_view, face_field*);
+
 int read_standard_face(std::string_view face_text, standard_face* face) {
-  if (face_text.empty() || face_text[0] != '(') {
-    return 0;  // the layout begins with its "(": no white space before it
-  }
-  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
-  if (!(read_point(&scan, &face->p1) && read_point(&scan, &face->p2) &&
-        read_point(&scan, &face->p3) && read_word(&scan, &face->texture) &&
-        read_float(&scan, &face->xoff) && read_float(&scan, &face->yoff) &&
-        read_float(&scan, &face->rotation) && read_float(&scan, &face->xscale) &&
-        read_float(&scan, &face->yscale))) {
+  face_field fields[standard_field_count];
+  if (!read_face_fields<standard_template, in_place>(face_text, fields)) {
     return 0;
   }
-  face->trailing = read_rest(&scan);
+  *face = {point_of(fields, standard_p1_x),  point_of(fields, standard_p2_x),
+           point_of(fields, standard_p3_x),  fields[standard_texture_name].text,
+           fields[standard_xoff].number,     fields[standard_yoff].number,
+           fields[standard_rotation].number, fields[standard_xscale].number,
+           fields[standard_yscale].number,   fields[standard_trailing].text};
   return 1;
 }
 
 int read_valve_face(std::string_view face_text, valve_face* face) {
-  if (face_text.empty() || face_text[0] != '(') {
-    return 0;  // the layout begins with its "(": no white space before it
-  }
-  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
-  if (!(read_point(&scan, &face->p1) && read_point(&scan, &face->p2) &&
-        read_point(&scan, &face->p3) && read_word(&scan, &face->texture) &&
-        read_axis(&scan, &face->u_axis, &face->xoff) &&
-        read_axis(&scan, &face->v_axis, &face->yoff) && read_float(&scan, &face->rotation) &&
-        read_float(&scan, &face->xscale) && read_float(&scan, &face->yscale))) {
+  face_field fields[valve_field_count];
+  if (!read_face_fields<valve_template, in_place>(face_text, fields)) {
     return 0;
   }
-  face->trailing = read_rest(&scan);
+  *face = {point_of(fields, valve_p1_x),     point_of(fields, valve_p2_x),
+           point_of(fields, valve_p3_x),     fields[valve_texture_name].text,
+           point_of(fields, valve_u_axis_x), fields[valve_xoff].number,
+           point_of(fields, valve_v_axis_x), fields[valve_yoff].number,
+           fields[valve_rotation].number,    fields[valve_xscale].number,
+           fields[valve_yscale].number,      fields[valve_trailing].text};
   return 1;
 }
 

@@ -153,57 +153,14 @@ enum alignment_result {
   alignment_unread,   // not a face line in the layout: written back unchanged
 };
 
-// The texture fields of the standard layout.
-struct standard_texture {
-  float xoff;
-  float yoff;
-  float rotation;
-  float xscale;
-  float yscale;
-};
-
-// The numbers of a face line as compilers read them, in double precision from their texts, each
-// at the place of its field in the Valve 220 layout (a standard line's xoff where the Valve 220
-// xoff stands, and so on; the axes only for Valve 220). The coordinates are those of the
-// converted line: the shortest texts of the floats, or the face text's own where those would
-// read as another value.
-enum face_number_place : std::size_t {
-  u_axis_place = 10,
-  xoff_place = 13,
-  v_axis_place = 14,
-  yoff_place = 17,
-  rotation_place = 18,
-  xscale_place = 19,
-  yscale_place = 20,
-};
-struct face_numbers {
-  double value[21];
-};
-
-// The Valve 220 axes that give a standard face's texture: the base axes of its plane turned by
-// its rotation, of unit length (the scales divide them when the line is compiled). Returns 0,
-// and leaves the axes unset, when the face has no valid projection: its points lie on one line
-// or one of its numbers is not finite.
-int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3* v_axis);
-
-// The standard texture fields that give a Valve 220 face's texture. Each axis moves along the
-// plane's normal onto the base plane of the plane's base axes, its offset taking up the change.
-// When the moved axes stand at right angles they give rotation and scales exactly: the line's
-// own, when they give its axes, else the answer nearest to its own rotation and scale signs.
-// Sheared axes get a least-squares fit, the offsets matched at the centroid of the three points
-// (alignment_fitted). own holds the Valve 220 line's own offsets, rotation and scales as read,
-// which are written when they give the texture. Returns alignment_invalid, *texture unset, when
-// the points lie on one line, an axis is zero or along the normal, or a number is not finite.
-alignment_result fit_standard_texture(const face_numbers& numbers, const standard_texture& own,
-                                      standard_texture* texture);
-
-// The two conversions, keeping the texture where it was: to Valve 220 with the axes of
-// standard_texture_axes and a scale of 0 written as 1; to standard with the fields of
-// fit_standard_texture. Every number written anew is its shortest text (format_shortest_number);
-// a coordinate whose shortest text would move the plane (one written with more digits than a
-// float holds) is copied as written, so that compilers see the plane the fields were made for.
-// A face without a valid projection converts as standard_face_to_valve or valve_face_to_standard
-// convert it. *result says which happened. Return the length of the line in out.
+// The two conversions, keeping the texture where it was: to Valve 220 with the base axes of the
+// face's plane turned by its rotation and a scale of 0 written as 1; to standard with the fields
+// that give the Valve 220 texture, fitted when the axes are sheared. Every number written anew is
+// its shortest text (format_shortest_number); a coordinate whose shortest text would move the plane
+// (one written with more digits than a float holds) is copied as written, so that compilers see the
+// plane the fields were made for. A face without a valid projection converts as
+// standard_face_to_valve or valve_face_to_standard convert it. *result says which happened. Return
+// the length of the line in out.
 std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,
                                            alignment_result* result);
 std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out,

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "digit_words.h"
+#include "face_fields.h"
 #include "face_line.h"
 #include "float_chars.h"
 
@@ -497,14 +498,14 @@ int is_small_whole_number(float value) {
 // product of the float and 10^k, m, and the bounds of the interval times 10^k; m / 10^k is then
 // the correctly rounded value of the text. Returns 0, for the general way, when no k up to 12
 // gives such a number exactly, or when two are equally near.
-struct short_decimal {
+struct shortest_decimal {
   double digits;  // m, a whole number below 2^53
   int decimals;   // k, from 1
 };
 
 constexpr double decimal_powers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
 
-int find_short_decimal(float magnitude, short_decimal* decimal) {
+int find_short_decimal(float magnitude, shortest_decimal* decimal) {
   constexpr double two_to_52 = 4503599627370496.0;
   if (!(magnitude >= 1e-3f && magnitude < 1e7f)) {
     return 0;
@@ -579,7 +580,7 @@ std::size_t format_shortest_number(float value, char* text) {
   char digits[max_integer_digits];  // the shortest digits: at most nine
   long count = 0;
   long point = 0;  // digits before the decimal point
-  short_decimal decimal;
+  shortest_decimal decimal;
   if (find_short_decimal(std::fabs(value), &decimal)) {
     std::uint64_t m = static_cast<std::uint64_t>(decimal.digits);
     char* end = m < 100000000 ? write_digits(static_cast<std::uint32_t>(m), digits)
@@ -608,7 +609,7 @@ double text_value(float value) {
   if (!std::isfinite(value) || is_small_whole_number(value)) {
     return static_cast<double>(value);
   }
-  short_decimal decimal;
+  shortest_decimal decimal;
   if (find_short_decimal(std::fabs(value), &decimal)) {
     return std::copysign(decimal.digits / decimal_powers[decimal.decimals - 1],
                          static_cast<double>(value));
@@ -636,4 +637,66 @@ const char* read_number(const char* p, const char* end, float* value) {
     }
   }
   return read_other_number(p, end, value);
+}
+
+namespace {
+
+// Significant digits that a float keeps through any decimal text (FLT_DIG).
+constexpr int float_decimal_digits = 6;
+
+// The common decimal of read_compiled_number: digits with at most one point and an optional sign,
+// ended by the text's end or a byte that continues no decimal. Returns the length read, or 0 when
+// the text starts with no such decimal, when an "e" or "x" might continue it ("1e3", "0x10"), or
+// when its digits make 2^53 or more or it has more than 22 decimals, beyond the exact division.
+std::size_t read_compiled_decimal(std::string_view text, compiled_number* number) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  int negative = p < end && *p == '-';
+  p += p < end && (*p == '-' || *p == '+');
+  std::uint64_t mantissa = 0;
+  int digits = 0;  // from the first that is not a zero
+  int decimals = 0;
+  int seen_digit = 0;
+  int in_fraction = 0;
+  for (; p < end && (is_digit(*p) || (*p == '.' && !in_fraction)); ++p) {
+    if (*p == '.') {
+      in_fraction = 1;
+      continue;
+    }
+    seen_digit = 1;
+    decimals += in_fraction;
+    if (mantissa != 0 || *p != '0') {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+      digits += 1;
+    }
+    if (mantissa >= max_exact_double_mantissa || decimals > max_exact_double_power_of_ten) {
+      return 0;
+    }
+  }
+  char next = p < end ? static_cast<char>(*p | 0x20) : ' ';
+  if (!seen_digit || next == 'e' || next == 'x') {
+    return 0;
+  }
+  double magnitude = static_cast<double>(mantissa) / exact_double_powers_of_ten[decimals];
+  *number = {negative ? -magnitude : magnitude,
+             digits <= float_decimal_digits ? short_decimal : long_decimal};
+  return static_cast<std::size_t>(p - text.data());
+}
+
+}  // namespace
+
+std::size_t read_compiled_number(std::string_view text, compiled_number* number) {
+  std::size_t length = read_compiled_decimal(text, number);
+  if (length != 0) {
+    return length;
+  }
+  double value = 0.0;
+  std::from_chars_result read = read_double_chars(text.data(), text.data() + text.size(), &value);
+  if (read.ec != std::errc()) {
+    return 0;
+  }
+  std::string_view number_text(text.data(), static_cast<std::size_t>(read.ptr - text.data()));
+  int decimal = number_text.find_first_not_of("-0123456789.") == std::string_view::npos;
+  *number = {value, decimal ? long_decimal : other_form};
+  return number_text.size();
 }

@@ -7,6 +7,7 @@
 // decide otherwise. What is written is rounded to float once, at the end.
 #include <cmath>
 
+#include "face_fields.h"
 #include "face_line.h"
 
 namespace {
@@ -49,9 +50,9 @@ struct face_plane {
 };
 
 int find_plane(const face_numbers& numbers, face_plane* plane) {
-  vector3d a = vector_at(numbers, 0);
-  vector3d b = vector_at(numbers, 3);
-  vector3d c = vector_at(numbers, 6);
+  vector3d a = vector_at(numbers, valve_p1_x);
+  vector3d b = vector_at(numbers, valve_p2_x);
+  vector3d c = vector_at(numbers, valve_p3_x);
   vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
   vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
   vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
@@ -245,7 +246,7 @@ int gives_own_fields(const fitted_fields& fit, double rotation, double xscale, d
 // an error of an axis is multiplied.
 double points_extent(const face_numbers& numbers) {
   double extent = 1.0;
-  for (std::size_t i = 0; i < 9; ++i) {
+  for (std::size_t i = valve_p1_x; is_coordinate(i); ++i) {
     extent = larger(extent, std::fabs(numbers.value[i]));
   }
   return extent;
@@ -263,7 +264,7 @@ int all_finite(const standard_texture& texture) {
 
 // The offsets, rotation and scales of a face line are finite.
 int texture_numbers_finite(const face_numbers& numbers) {
-  for (std::size_t place : {xoff_place, yoff_place, rotation_place, xscale_place, yscale_place}) {
+  for (std::size_t place : {valve_xoff, valve_yoff, valve_rotation, valve_xscale, valve_yscale}) {
     if (!std::isfinite(numbers.value[place])) {
       return 0;
     }
@@ -281,7 +282,7 @@ int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3*
   const base_row& row = winning_row(plane.normal);
   double c = 0.0;
   double s = 0.0;
-  turn(numbers.value[rotation_place], &c, &s);
+  turn(numbers.value[valve_rotation], &c, &s);
   // The s axis e_i turned: (cos, sin) on (i, j); the t axis -e_j turned: (sin, -cos).
   *u_axis = {0.0f, 0.0f, 0.0f};
   *v_axis = {0.0f, 0.0f, 0.0f};
@@ -298,15 +299,15 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
   if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
     return alignment_invalid;
   }
-  double xscale = scale_value(numbers.value[xscale_place]);
-  double yscale = scale_value(numbers.value[yscale_place]);
-  vector3d u = vector_at(numbers, u_axis_place);
-  vector3d v = vector_at(numbers, v_axis_place);
+  double xscale = scale_value(numbers.value[valve_xscale]);
+  double yscale = scale_value(numbers.value[valve_yscale]);
+  vector3d u = vector_at(numbers, valve_u_axis_x);
+  vector3d v = vector_at(numbers, valve_v_axis_x);
   vector3d s_axis{u.x / xscale, u.y / xscale, u.z / xscale};
   vector3d t_axis{v.x / yscale, v.y / yscale, v.z / yscale};
-  double xoff = numbers.value[xoff_place];
-  double yoff = numbers.value[yoff_place];
-  double rotation = numbers.value[rotation_place];
+  double xoff = numbers.value[valve_xoff];
+  double yoff = numbers.value[valve_yoff];
+  double rotation = numbers.value[valve_rotation];
   if (!is_finite(s_axis) || !is_finite(t_axis)) {
     return alignment_invalid;
   }

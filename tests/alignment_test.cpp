@@ -15,6 +15,7 @@
 
 #include "face_fields.h"
 #include "face_line.h"
+#include "plain_reader.h"
 
 namespace {
 
@@ -271,6 +272,65 @@ TEST(ValveFaceToStandardAligned, ConvertsFacesWithoutAProjectionAsBefore) {
   }
 }
 
+// A text with single blanks is read in one pass, its doubles found on the way and the numbers
+// whose text is their shortest text copied; the same text with a second blank after its "(" goes
+// through the general reader, its doubles read from its fields' texts. Both must give the same
+// line and the same result, whatever the numbers.
+TEST(AlignedConversion, SingleBlankTextsConvertAsSpacedOutOnes) {
+  const std::string_view standard_faces[] = {
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 1",
+      "( 128 0 0 ) ( 192 64 32 ) ( 128 64 64 ) k_sr/brick3_2 16 -8 45 0.5 0.5 134217728 0 0",
+      "( -64 32 128 ) ( 0 96 160 ) ( -64 96 128 ) e2u1/metal4_1 12.25 -6 30 0.5 -1 1 2 3",
+      // Texts that are not their shortest texts, or not number texts: written anew.
+      "( 64.50 -0 0 ) ( 0 064 0.0 ) ( 0 64 1.000000 ) t 0.50 -0.0 7.0 1.2500 0 0 0 0",
+      // Coordinates with more digits than a float holds: copied as written.
+      "( 1525.727273 0 0 ) ( 0 0 0.1234567 ) ( 0 64.333333 0 ) t 0 0 0 1 1",
+      "( 1234567 -1234567 0 ) ( 0 0 0 ) ( 0 9999999.9 0 ) t 0.0000001 -0.000001 359.5 0.123 -0.777",
+      // Numbers out of the plain reading's forms: exponents, long digit runs, infinities.
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 1e2 0 0 1 12345678",
+      "( 489 1525.7272727272798 504 ) ( 489 1525.4545454545532 505 ) ( 489.75 1524.9772 504 ) t 0 "
+      "0 0 1 1",
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 inf 1 1",
+      // No projection: converted as without the option.
+      "( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t 0 0 0 1 1 0 0 0",
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 nan 1 1",
+  };
+  const std::string_view valve_faces[] = {
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1",
+      "( 128 0 0 ) ( 192 64 32 ) ( 128 64 64 ) k_sr/brick3_2 [ 0.666667 0.666667 0.333333 16 ] [ "
+      "-0.666667 0.333333 0.666667 -8 ] 45 0.5 0.5 134217728 0 0",
+      "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) t [ 0.6 0 0.8 4 ] [ 0 -1 0 0 ] 0 1 1",
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 1 0 16 ] [ 1 0 0 -8.5 ] 440 -0.5 2",
+      "( 64.50 -0 0 ) ( 0 064 0 ) ( 0 64 0 ) t [ 1.0 0 0 0.50 ] [ 0 -1 0 -0 ] 10 -1 -1",
+      // Sheared axes: fitted.
+      "( 96 0 0 ) ( 0 0 0 ) ( 0 96 0 ) t [ 1 0 0 5 ] [ 0.6 -0.8 0 -7 ] 0 1 1",
+      // Coordinates with more digits than a float holds, and numbers out of the plain forms.
+      "( 1525.727273 0 0 ) ( 0 0 0.1234567 ) ( 0 64.333333 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1",
+      "( 489 1525.7272727272798 504 ) ( 489 1525.4545454545532 505 ) ( 489.75000000000273 "
+      "1524.9772727272803 504 ) med_trim3_3 [ -2.914092670873481e-08 -2.9140926708748898e-08 "
+      "-1.0000000079475246 -14 ] [ 0.6666666666667787 -0.6666666666671037 -0.18181818181818188 "
+      "-3.211975 ] 301.83905 1 1",
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1e0 0 0 0 ] [ 0 -1 0 0 ] 0 1 0x1",
+      // No projection.
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 0 0 0 ] [ 0 -1 0 0 ] 0 1 1",
+      "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ nan -1 0 0 ] 0 1 1",
+  };
+  auto expect_alike = [](std::string_view face, aligned_line (*conversion)(std::string_view)) {
+    SCOPED_TRACE(face);
+    aligned_line plain = conversion(face);
+    aligned_line spaced_out = conversion("( " + std::string(face.substr(1)));
+    EXPECT_NE(alignment_unread, plain.result);
+    EXPECT_EQ(plain.result, spaced_out.result);
+    EXPECT_EQ(plain.line, spaced_out.line);
+  };
+  for (std::string_view face : standard_faces) {
+    expect_alike(face, to_valve);
+  }
+  for (std::string_view face : valve_faces) {
+    expect_alike(face, to_standard);
+  }
+}
+
 // The shortest text that reads back as the same float, without an exponent or a signed zero.
 TEST(FormatShortestNumber, WritesTheShortestTextThatReadsBack) {
   const struct {
@@ -353,7 +413,8 @@ TEST(PlainReading, CopiesOnlyTheShortestTexts) {
     std::memcpy(padded, text.data(), text.size());
     face_field field{};
     double exact = 0.0;
-    const char* end = read_plain_number_into<1>(padded, padded + text.size(), &field, &exact);
+    const char* end =
+        read_plain_number_into<exact_values>(padded, padded + text.size(), &field, &exact);
     EXPECT_EQ(padded + text.size(), end) << text;
     return field;
   };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "face_conversions.h"
+#include "face_fields.h"
 #include "face_line.h"
 
 namespace {
@@ -84,6 +85,41 @@ TEST(ReadStandardFace, NeedsAllFifteenFields) {
   EXPECT_TRUE(face.trailing.empty());
   ASSERT_EQ(1, read_standard_face("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1 0 0 0  \n", &face));
   EXPECT_EQ("0 0 0  ", face.trailing);
+}
+
+// The general reader keeps each number's own text beside its value, whatever white space
+// surrounds it, and puts each field where the placement says: a standard line's offsets where
+// a Valve 220 line has them, a Valve 220 line's axes nowhere.
+TEST(ReadFaceFields, KeepsEachNumbersTextAtItsPlace) {
+  face_field valve[valve_field_count];
+  ASSERT_EQ(1, (read_face_fields<standard_template, standard_to_valve>(
+                   "(  1.50\t-0 0x10 )( 1e3 .5 +7 ) ( 0 1 0 ) tex 064 -0.0 0 1 1 x", valve)));
+  const struct {
+    std::size_t at;
+    const char* text;
+    float value;
+  } numbers[] = {
+      {valve_p1_x, "1.50", 1.5f}, {valve_p1_y, "-0", -0.0f},   {valve_p1_z, "0x10", 16.0f},
+      {valve_p2_x, "1e3", 1e3f},  {valve_p2_y, ".5", 0.5f},    {valve_p2_z, "+7", 7.0f},
+      {valve_xoff, "064", 64.0f}, {valve_yoff, "-0.0", -0.0f},
+  };
+  for (const auto& n : numbers) {
+    SCOPED_TRACE(n.text);
+    EXPECT_EQ(n.text, valve[n.at].text);
+    EXPECT_EQ(n.value, valve[n.at].number);
+    EXPECT_EQ(number_field_kind, valve[n.at].kind);
+  }
+  EXPECT_EQ("tex", valve[valve_texture_name].text);
+  EXPECT_EQ("x", valve[valve_trailing].text);
+
+  face_field standard[standard_field_count];
+  ASSERT_EQ(
+      1, (read_face_fields<valve_template, valve_to_standard>(
+             "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t [ 1 0 0 16.0 ] [ 0 -1 0 -8 ] 45 0.5 2", standard)));
+  EXPECT_EQ("16.0", standard[standard_xoff].text);
+  EXPECT_EQ("-8", standard[standard_yoff].text);
+  EXPECT_EQ("45", standard[standard_rotation].text);
+  EXPECT_EQ("", standard[standard_trailing].text);
 }
 
 TEST(WriteStandardFace, CopiesTheTrailingPartWithItsBlanks) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "digit_words.h"
+#include "face_fields.h"
 #include "face_line.h"
 
 namespace {
@@ -243,6 +244,70 @@ TEST(DivideToFloat, GivesTheNearestFloatOrDeclines) {
     }
   }
   EXPECT_LT(declined, 100);  // halfway points are rare among random decimals
+}
+
+}  // namespace
+
+namespace {
+
+// A number text as compilers read it, in double precision: the decimals editors write are the
+// double nearest to their exact value (one division, m / 10^k, where m * 0.1 would give
+// 0.30000000000000004 for "0.3"); the rest is what from_chars reads, which stops where a
+// strtod would not ("0x10" is its "0"; no "+" before an exponent form). At most six significant
+// digits make a short decimal, whose float's shortest text reads as the same value.
+TEST(ReadCompiledNumber, ReadsTheDoubleCompilersRead) {
+  const struct {
+    const char* text;
+    std::size_t length;  // 0: no number
+    double value;
+    number_form form;
+  } cases[] = {
+      {"-12", 3, -12.0, short_decimal},
+      {"0.3", 3, 0.3, short_decimal},
+      {"0.707107", 8, 0.707107, short_decimal},
+      {"+.5", 3, 0.5, short_decimal},
+      {"1.", 2, 1.0, short_decimal},
+      {"0.0000001", 9, 1e-7, short_decimal},
+      {"100000", 6, 100000.0, short_decimal},
+      {"1234567", 7, 1234567.0, long_decimal},
+      {"1.000000", 8, 1.0, long_decimal},  // seven digits, the zeros counted
+      {"986.66666666", 12, 986.66666666, long_decimal},
+      {"1525.7272727272798", 18, 1525.7272727272798, long_decimal},
+      {"9007199254740991", 16, 9007199254740991.0, long_decimal},  // 2^53 - 1, still divided
+      {"9007199254740993", 16, 9007199254740992.0, long_decimal},  // rounded to even
+      {"123456789012345678901234", 24, 1.2345678901234568e23, long_decimal},
+      {"0.00000000000000000000001", 25, 1e-23, long_decimal},  // 23 decimals
+      {"1e-3", 4, 0.001, other_form},
+      {"-2.914092670873481e-08", 22, -2.914092670873481e-08, other_form},
+      {"1e39", 4, 1e39, other_form},
+      {"inf", 3, std::numeric_limits<double>::infinity(), other_form},
+      {"-infinity", 9, -std::numeric_limits<double>::infinity(), other_form},
+      {"12e", 2, 12.0, long_decimal},  // an "e" without digits is no exponent
+      {"1.5.3", 3, 1.5, short_decimal},
+      {"0x10", 1, 0.0, long_decimal},
+      {"+1e3", 0, 0.0, other_form},
+      {"+inf", 0, 0.0, other_form},
+      {".", 0, 0.0, other_form},
+      {"x", 0, 0.0, other_form},
+      {"", 0, 0.0, other_form},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    compiled_number number{-1.0, other_form};
+    ASSERT_EQ(c.length, read_compiled_number(c.text, &number));
+    if (c.length == 0) {
+      EXPECT_EQ(-1.0, number.value);  // untouched
+      continue;
+    }
+    EXPECT_EQ(c.value, number.value);
+    EXPECT_EQ(c.form, number.form);
+  }
+  compiled_number number{};
+  ASSERT_EQ(3u, read_compiled_number("nan", &number));
+  EXPECT_TRUE(std::isnan(number.value));
+  ASSERT_EQ(2u, read_compiled_number("-0", &number));
+  EXPECT_TRUE(std::signbit(number.value));
+  EXPECT_EQ(short_decimal, number.form);
 }
 
 }  // namespace
