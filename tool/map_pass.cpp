@@ -122,8 +122,10 @@ void write_face_line(std::string_view face_text, int is_valve, std::string_view 
   if (state->options.keep_alignment) {
     length = convert_face_aligned(face_text, is_valve, out, state);
   } else {
-    length =
-        is_valve ? valve_face_to_standard(face_text, out) : standard_face_to_valve(face_text, out);
+    int texture_moves = 0;
+    length = is_valve ? valve_face_to_standard(face_text, out, &texture_moves)
+                      : standard_face_to_valve(face_text, out, &texture_moves);
+    state->faces.texture_moved += static_cast<unsigned long long>(texture_moves);
   }
   count_face(face_text, is_valve, out, length, &state->faces);
   std::memcpy(out + length, line_end.data(), line_end_room);

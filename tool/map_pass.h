@@ -132,7 +132,8 @@ struct pass_state {
 // Writes the conversion of a face text and line_end after it: valve_face_to_standard when
 // is_valve (is_valve_face of the text), else standard_face_to_valve, or the conversions that
 // keep the alignment when the options ask for it. The face is counted in the state by its
-// layout, or as unread when it comes back unchanged; a face that cannot keep its alignment is
+// layout, or as unread when it comes back unchanged, and, without keep_alignment, as moved when
+// its texture shows differently (face_texture_moves); a face that cannot keep its alignment is
 // noted in the state's report as the state's current line.
 void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
                      pass_state* state, line_writer* writer);
