@@ -38,16 +38,16 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out) {
 std::size_t valve_face_to_standard(std::string_view face_text, char* out, int* texture_moves) {
   padded_text text;
   face_field fields[max_fields];
-  if (!read_plain_face<valve_template, valve_to_standard_keeping_axes, every_value>(face_text,
-                                                                                   &text, fields) &&
+  if (!read_plain_face<valve_template, valve_to_standard_keeping_axes, every_value>(
+          face_text, &text, fields) &&
       !read_face_fields<valve_template, valve_to_standard_keeping_axes>(face_text, fields)) {
     *texture_moves = 0;
     return copy_unparsed_face(face_text, out);
   }
-  *texture_moves = face_texture_moves(
-      point_of(fields, standard_p1_x), point_of(fields, standard_p2_x),
-      point_of(fields, standard_p3_x), fields[standard_rotation].number,
-      point_of(fields, kept_u_axis_x), point_of(fields, kept_v_axis_x));
+  *texture_moves =
+      face_texture_moves(point_of(fields, standard_p1_x), point_of(fields, standard_p2_x),
+                         point_of(fields, standard_p3_x), fields[standard_rotation].number,
+                         point_of(fields, kept_u_axis_x), point_of(fields, kept_v_axis_x));
   return write_fields<standard_template>(fields, out);
 }
 

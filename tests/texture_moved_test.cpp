@@ -24,23 +24,59 @@ TEST(FaceTextureMoves, ComparesTheAxesWithThoseOfTheStandardLine) {
       {"the same axes", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, 0.0f, {1, 0, 0}, {0, -1, 0}, 0},
       {"the second axis flipped", {0, 0, 0}, {64, 0, 0}, {0, 64, 0}, 0.0f, {1, 0, 0}, {0, 1, 0}, 1},
       {"a quarter turn", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, 90.0f, {1, 0, 0}, {0, -1, 0}, 1},
-      {"a quarter turn, turned axes", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, 90.0f, {0, 1, 0},
-       {1, 0, 0}, 0},
+      {"a quarter turn, turned axes",
+       {0, 0, 0},
+       {64, 0, 0},
+       {0, -64, 0},
+       90.0f,
+       {0, 1, 0},
+       {1, 0, 0},
+       0},
       {"a whole turn", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, -360.0f, {1, 0, 0}, {0, -1, 0}, 0},
-      {"30 degrees, as written to three decimals", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, 30.0f,
-       {0.866f, 0.5f, 0}, {0.5f, -0.866f, 0}, 0},
+      {"30 degrees, as written to three decimals",
+       {0, 0, 0},
+       {64, 0, 0},
+       {0, -64, 0},
+       30.0f,
+       {0.866f, 0.5f, 0},
+       {0.5f, -0.866f, 0},
+       0},
       {"one degree", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, 1.0f, {1, 0, 0}, {0, -1, 0}, 1},
-      {"within the tolerance", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, 0.0f, {0.9995f, 0.0009f, 0},
-       {0, -1, 0}, 0},
-      {"just beyond it", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, 0.0f, {0.9995f, 0.0011f, 0},
-       {0, -1, 0}, 1},
+      {"within the tolerance",
+       {0, 0, 0},
+       {64, 0, 0},
+       {0, -64, 0},
+       0.0f,
+       {0.9995f, 0.0009f, 0},
+       {0, -1, 0},
+       0},
+      {"just beyond it",
+       {0, 0, 0},
+       {64, 0, 0},
+       {0, -64, 0},
+       0.0f,
+       {0.9995f, 0.0011f, 0},
+       {0, -1, 0},
+       1},
       {"an axis twice as long", {0, 0, 0}, {64, 0, 0}, {0, -64, 0}, 0.0f, {2, 0, 0}, {0, -1, 0}, 1},
-      {"a diagonal first edge", {0, 0, 0}, {64, 64, 0}, {64, 0, 0}, 0.0f, {0.707f, 0.707f, 0},
-       {0.707f, -0.707f, 0}, 1},
+      {"a diagonal first edge",
+       {0, 0, 0},
+       {64, 64, 0},
+       {64, 0, 0},
+       0.0f,
+       {0.707f, 0.707f, 0},
+       {0.707f, -0.707f, 0},
+       1},
       // A wall facing -x: the west row, s along y, t along -z.
       {"a wall", {0, 0, 0}, {0, 64, 0}, {0, 0, 64}, 0.0f, {0, 1, 0}, {0, 0, -1}, 0},
-      {"a wall, the axes of a floor", {0, 0, 0}, {0, 64, 0}, {0, 0, 64}, 0.0f, {1, 0, 0},
-       {0, -1, 0}, 1},
+      {"a wall, the axes of a floor",
+       {0, 0, 0},
+       {0, 64, 0},
+       {0, 0, 64},
+       0.0f,
+       {1, 0, 0},
+       {0, -1, 0},
+       1},
       // On 45 degrees the earlier row of floor, ceiling, west, east, south, north wins.
       {"a 45 degree slope", {0, 0, 0}, {64, 0, 0}, {0, -64, 64}, 0.0f, {1, 0, 0}, {0, -1, 0}, 0},
       // No plane: compilers show no texture on it, so it has none to move.
@@ -66,26 +102,33 @@ TEST(FaceTextureMoves, CountsInThePlainConversionOnly) {
       {"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1", 1},
       {"( 0 0 0 ) ( 64 0 0 ) ( 0 -64 0 ) t 0 0 15 1 1", 1},
       {"( 0 0 0 ) ( 64 0 0 ) ( 0 -64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1", 0},
-      {"( 0 0 0 ) ( 64 0 0 ) ( 0 -64 0 ) t [ 0.8660254 0.5 0 0 ] [ 0.5 -0.8660254 0 0 ] 30 1 1",
-       0},
-      {"( 0 0 0 ) ( 64 0 0 ) ( 0 -64 0 ) t [ 0.8660254 0.5 0 0 ] [ 0.5 -0.8660254 0 0 ] 0 1 1",
-       1},
+      {"( 0 0 0 ) ( 64 0 0 ) ( 0 -64 0 ) t [ 0.8660254 0.5 0 0 ] [ 0.5 -0.8660254 0 0 ] 30 1 1", 0},
+      {"( 0 0 0 ) ( 64 0 0 ) ( 0 -64 0 ) t [ 0.8660254 0.5 0 0 ] [ 0.5 -0.8660254 0 0 ] 0 1 1", 1},
       {"( 0 0 0 ) ( 64 0 0 ) ( 0 -64 0 ) t [ 1 0 0 0 ] [ 0.6 -0.8 0 0 ] 0 1 1", 1},  // sheared
       {"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0", 0},  // does not read
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    std::string map = head + c.line + "\n}\n";
+  auto moved_in = [&](const std::string& line, convert_options options) {
+    std::string map = head + line + "\n}\n";
     std::FILE* input = fmemopen(map.data(), map.size(), "rb");
-    map_input head_read;
-    ASSERT_EQ(pass_completed, begin_map_input(&head_read, input).status);
+    map_input map_head;
+    EXPECT_EQ(pass_completed, begin_map_input(&map_head, input).status);
     std::FILE* output = std::tmpfile();
     pass_result result =
-        convert_map_lines_with(&head_read, output, pass_threads{0, default_batch_size}, {});
-    end_map_input(&head_read);
+        convert_map_lines_with(&map_head, output, pass_threads{0, default_batch_size}, options);
+    end_map_input(&map_head);
     std::fclose(input);
     std::fclose(output);
-    EXPECT_EQ(c.moved, result.faces.texture_moved);
+    return result.faces.texture_moved;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string line = c.line;
+    target_layout own = line.find('[') != std::string::npos ? target_valve220 : target_standard;
+    target_layout other = own == target_valve220 ? target_standard : target_valve220;
+    EXPECT_EQ(c.moved, moved_in(line, convert_options{0, target_automatic}));
+    EXPECT_EQ(c.moved, moved_in(line, convert_options{0, other}));
+    EXPECT_EQ(0u, moved_in(line, convert_options{1, target_automatic}));
+    EXPECT_EQ(0u, moved_in(line, convert_options{0, own}));  // copied as it is
   }
 }
 
