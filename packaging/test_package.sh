@@ -84,7 +84,7 @@ run_program() {
 # The batch file of the .zip that maps are dropped on.
 drop_batch="Convert dropped maps.bat"
 # 1 once map220 takes --to: the batch file's conversions then succeed, and their maps are checked.
-batch_converts=0
+batch_converts=1
 
 # drop_maps <folder of map220.exe>: two maps with blanks in their names, one in each layout, are
 # dropped on the batch file under Wine, with a key for its pause on standard input. Each gets a
