@@ -162,6 +162,21 @@ inline constexpr field_placement valve_to_standard =
 static_assert(valve_to_standard.place[valve_u_axis_x] == dropped_field);
 static_assert(valve_to_standard.place[valve_yoff] == standard_yoff);
 
+// The same, and the axes after the standard fields, where the plain conversion compares them with
+// the axes of the standard line it writes (face_texture_moves).
+constexpr std::size_t kept_u_axis_x = standard_field_count;
+constexpr std::size_t kept_v_axis_x = kept_u_axis_x + 3;
+constexpr field_placement placement_keeping_axes() {
+  field_placement placement = valve_to_standard;
+  for (std::size_t i = 0; i < 3; ++i) {
+    placement.place[valve_u_axis_x + i] = kept_u_axis_x + i;
+    placement.place[valve_v_axis_x + i] = kept_v_axis_x + i;
+  }
+  return placement;
+}
+inline constexpr field_placement valve_to_standard_keeping_axes = placement_keeping_axes();
+static_assert(kept_v_axis_x + 3 <= max_fields);
+
 // The positions that the numbers of a line of layout take when it is read with placement.
 struct number_positions {
   std::size_t position[max_fields];
@@ -217,6 +232,8 @@ extern template int read_face_fields<standard_template, in_place>(std::string_vi
 extern template int read_face_fields<valve_template, in_place>(std::string_view, face_field*);
 extern template int read_face_fields<standard_template, standard_to_valve>(std::string_view,
                                                                            face_field*);
+extern template int read_face_fields<valve_template, valve_to_standard_keeping_axes>(
+    std::string_view, face_field*);
 extern template int read_face_fields<valve_template, valve_to_standard>(std::string_view,
                                                                         face_field*);
 

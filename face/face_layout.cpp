@@ -116,6 +116,8 @@ template int read_face_fields<standard_template, in_place>(std::string_view, fac
 template int read_face_fields<valve_template, in_place>(std::string_view, face_field*);
 template int read_face_fields<standard_template, standard_to_valve>(std::string_view, face_field*);
 template int read_face_fields<valve_template, valve_to_standard>(std::string_view, face_field*);
+template int read_face_fields<valve_template, valve_to_standard_keeping_axes>(std::string_view,
+                                                                              face_field*);
 
 int read_standard_face(std::string_view face_text, standard_face* face) {
   face_field fields[standard_field_count];

@@ -126,6 +126,22 @@ std::size_t valve_face_to_standard(std::string_view face_text, char* out);
 // comes back through copy_unparsed_face. Returns the length of the line in out.
 std::size_t standard_face_to_valve(std::string_view face_text, char* out);
 
+// The same two conversions, which also set *texture_moves to face_texture_moves of the face: of
+// the axes written against those of the standard line read, or of the Valve 220 line's axes
+// against those of the standard line written; 0 for a text that does not read.
+std::size_t valve_face_to_standard(std::string_view face_text, char* out, int* texture_moves);
+std::size_t standard_face_to_valve(std::string_view face_text, char* out, int* texture_moves);
+
+// 1 when a face's texture axes u_axis and v_axis differ from those that compilers take from a
+// standard line with its points p1, p2, p3 and its rotation: the base axes of the world axis
+// nearest its plane (the earlier of floor, ceiling, west, east, south, north on a tie), turned by
+// the rotation. The scales divide both alike and the offsets add to both alike, so they play no
+// part. A component within 0.001 counts as the same, since the plain conversion writes axes with
+// three decimals. 0 when the points lie on one line or a number is not finite: compilers show no
+// texture on such a face.
+int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
+                       const vector3& u_axis, const vector3& v_axis);
+
 // Scales x, y, z to unit length when their length exceeds length_floor; returns the length
 // before scaling, sqrt((x*x + y*y) + z*z). A length at or below the floor, or NaN, leaves the
 // vector as it was.

@@ -374,3 +374,41 @@ int standard_projection(const face_numbers& numbers, compiled_projection* projec
   projection->t_axis[j] = -c / yscale;
   return 1;
 }
+
+int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
+                       const vector3& u_axis, const vector3& v_axis) {
+  // The normal as find_plane takes it, less its length, which picks the same row; products and
+  // differences of floats, as good as exact in double.
+  vector3d a{p1.x, p1.y, p1.z};
+  vector3d b{p2.x, p2.y, p2.z};
+  vector3d c{p3.x, p3.y, p3.z};
+  vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
+  vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
+  vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+  vector3d u{u_axis.x, u_axis.y, u_axis.z};
+  vector3d v{v_axis.x, v_axis.y, v_axis.z};
+  if (!is_finite(n) || dot(n, n) == 0.0 || !std::isfinite(rotation) || !is_finite(u) ||
+      !is_finite(v)) {
+    return 0;
+  }
+  const base_row& row = winning_row(n);
+  double cosine = 0.0;
+  double sine = 0.0;
+  turn(static_cast<double>(rotation), &cosine, &sine);
+  // The s axis e_i turned: (cos, sin) on (i, j); the t axis -e_j turned: (sin, -cos).
+  double s_axis[3] = {0.0, 0.0, 0.0};
+  double t_axis[3] = {0.0, 0.0, 0.0};
+  s_axis[row.s_axis] = cosine;
+  s_axis[row.t_axis] = sine;
+  t_axis[row.s_axis] = sine;
+  t_axis[row.t_axis] = -cosine;
+  constexpr double same_component = 0.001;
+  const double given[6] = {u.x, u.y, u.z, v.x, v.y, v.z};
+  const double derived[6] = {s_axis[0], s_axis[1], s_axis[2], t_axis[0], t_axis[1], t_axis[2]};
+  for (int i = 0; i < 6; ++i) {
+    if (std::fabs(given[i] - derived[i]) > same_component) {
+      return 1;
+    }
+  }
+  return 0;
+}

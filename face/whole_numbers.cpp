@@ -288,7 +288,7 @@ int fields_in_range(const double* points, const whole_fields& fields) {
 // The conversion without whole numbers, for a face whose numbers leave their range.
 std::size_t write_as_without(std::string_view face_text, whole_conversion conversion, char* out,
                              whole_outcome* outcome) {
-  *outcome = {whole_not_whole, 0, 0.0, alignment_exact};
+  *outcome = {whole_not_whole, 0, 0.0, alignment_exact, 0};
   if (conversion == whole_valve_to_standard_aligned) {
     return valve_face_to_standard_aligned(face_text, out, &outcome->alignment);
   }
@@ -309,9 +309,12 @@ std::size_t write_plain_whole_face(std::string_view face_text, const brush_plane
     return copy_unparsed_face(face_text, out);
   }
   char plain[output_buffer_size];
-  std::size_t length = valve_face_to_standard(face_text, plain);
-  return write_whole_face(std::string_view(plain, length), whole_standard_to_standard, brush, index,
-                          out, outcome);
+  int texture_moves = 0;
+  std::size_t length = valve_face_to_standard(face_text, plain, &texture_moves);
+  std::size_t written = write_whole_face(std::string_view(plain, length),
+                                         whole_standard_to_standard, brush, index, out, outcome);
+  outcome->texture_moves = texture_moves;
+  return written;
 }
 
 }  // namespace
@@ -333,7 +336,7 @@ void read_brush_planes(const std::string_view* face_texts, std::size_t count, br
 std::size_t write_whole_face(std::string_view face_text, whole_conversion conversion,
                              const brush_planes* brush, std::size_t index, char* out,
                              whole_outcome* outcome) {
-  *outcome = {whole_copied, 0, 0.0, alignment_exact};
+  *outcome = {whole_copied, 0, 0.0, alignment_exact, 0};
   if (conversion == whole_untouched) {
     return copy_unparsed_face(face_text, out);
   }

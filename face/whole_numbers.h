@@ -100,6 +100,8 @@ struct whole_outcome {
   // whole_valve_to_standard_aligned: how the line's Valve 220 texture found its standard fields
   // (alignment_fitted: sheared; alignment_invalid: no valid projection), else alignment_exact.
   alignment_result alignment;
+  // whole_valve_to_standard: valve_face_to_standard's *texture_moves for the line, else 0.
+  int texture_moves;
 };
 
 // Writes face line index of the brush as conversion asks, into out (output_buffer_size bytes),

@@ -4,11 +4,16 @@
 // the contracts in map_pass.h and line_stream.h. Lines end at a line feed; a carriage return
 // right before it belongs to the line end. The tool's line end is CR LF when the input's first
 // line end is, else LF. The input's layout is that of its first face line that fits a piece.
+// The mode, no target or one of the two, follows from the input's first byte.
 // - A line that does not fit a line piece comes out whole, byte for byte.
-// - The marker rules, in their order: a line holding "\"mapversion\"" after the first worldspawn
-//   line of a Valve 220 input is dropped; a line holding "\"classname\" \"worldspawn\"" is
-//   copied, and in a standard input the first one is followed by "\"mapversion\" \"220\"";
-//   a line beginning with "// Format:" becomes the other layout's comment.
+// - The marker rules, in their order, with the holds that find the world entity's "mapversion"
+//   lines on either side of its classname line, as map_pass.h describes them: the drop rule (a
+//   line holding "\"mapversion\"" after the first worldspawn line, going to standard), the
+//   worldspawn rule ("\"mapversion\" \"220\"" after the first one, without a target from a
+//   standard input, with the Valve 220 target unless the world has its line), the format rule
+//   (a line beginning with "// Format:" becomes the output layout's comment), and the world
+//   entity's own lines before its classname line.
+// - A face line already in the target layout comes out byte for byte.
 // - A face line comes out as its conversion and the tool's line end. It counts as converted from
 //   its layout when the general reader of that layout reads it, else as unread.
 // - Every other line comes out byte for byte, its own line end included.
@@ -22,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "face_line.h"
 #include "fuzz_check.h"
@@ -114,8 +120,194 @@ void count_face(std::string_view face_text, face_counts* faces) {
   }
 }
 
-// What the pass must write for input, and the faces it must count.
-std::string expected_output(std::string_view input, face_counts* faces) {
+int is_lone_brace(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_white(text[i])) {
+    ++i;
+  }
+  if (i == text.size() || text[i] != '{') {
+    return 0;
+  }
+  for (++i; i < text.size(); ++i) {
+    if (!is_white(text[i])) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int is_key_line(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_white(text[i])) {
+    ++i;
+  }
+  return i < text.size() && text[i] == '"';
+}
+
+// A "mapversion" key line: the key, white space or none, a quoted value. Sets the value's
+// offset and length in the line.
+int find_mapversion_value(std::string_view text, std::size_t* offset, std::size_t* length) {
+  std::size_t i = 0;
+  while (i < text.size() && is_white(text[i])) {
+    ++i;
+  }
+  if (text.substr(i, mapversion_text.size()) != mapversion_text) {
+    return 0;
+  }
+  i += mapversion_text.size();
+  while (i < text.size() && is_white(text[i])) {
+    ++i;
+  }
+  std::size_t close = i < text.size() && text[i] == '"' ? text.find('"', i + 1) : text.npos;
+  if (close == text.npos) {
+    return 0;
+  }
+  *offset = i + 1;
+  *length = close - i - 1;
+  return 1;
+}
+
+// The holds of the marker rules as the header describes them, on the output text: what is held
+// is the output from hold_start on.
+enum model_hold { no_hold, before_world, world_keys, world_keys_left };
+struct held_mapversion {
+  std::size_t offset;  // in the output
+  std::size_t length;
+  std::size_t value_offset;
+  std::size_t value_length;
+};
+struct marker_model {
+  target_layout target;
+  int input_is_valve;
+  int output_is_valve;
+  int worldspawn_seen;
+  int mapversion_written;
+  model_hold hold;
+  std::size_t hold_start;
+  std::vector<held_mapversion> held;
+};
+
+constexpr std::string_view valve_mapversion = "\"mapversion\" \"220\"";
+
+void end_hold(marker_model* m, std::string& output, const char* line_end) {
+  if (m->hold == world_keys) {
+    output.insert(m->hold_start, std::string(valve_mapversion) + line_end);
+    m->mapversion_written = 1;
+    m->hold = world_keys_left;
+  } else if (m->hold == before_world) {
+    m->hold = no_hold;
+  }
+}
+
+void settle_in_world(marker_model* m, std::string& output) {
+  for (std::size_t i = m->held.size(); i-- > 0;) {
+    const held_mapversion& h = m->held[i];
+    if (i == 0 && m->output_is_valve) {
+      output.replace(h.offset + h.value_offset, h.value_length, "220");
+      m->mapversion_written = 1;
+    } else {
+      output.erase(h.offset, h.length);
+    }
+  }
+  m->hold = no_hold;
+}
+
+// Returns 1 when a marker rule took the line.
+int apply_marker_model(marker_model* m, const input_line& line, const char* line_end,
+                       std::string& output) {
+  constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
+  constexpr std::size_t settle_room = 32;
+  if ((m->hold == world_keys || m->hold == before_world) &&
+      output.size() - m->hold_start + line_room + settle_room > hold_room) {
+    end_hold(m, output, line_end);
+  }
+  std::size_t value_offset = 0;
+  std::size_t value_length = 0;
+  if (m->hold == world_keys || m->hold == world_keys_left) {
+    if (!is_key_line(line.text)) {
+      if (m->hold == world_keys) {
+        output.insert(m->hold_start, std::string(valve_mapversion) + line_end);
+        m->mapversion_written = 1;
+      }
+      m->hold = no_hold;
+    } else if (find_mapversion_value(line.text, &value_offset, &value_length)) {
+      if (!m->mapversion_written) {
+        std::string written(line.whole);
+        output.append(written.replace(value_offset, value_length, "220"));
+        m->mapversion_written = 1;
+      }
+      m->hold = world_keys_left;
+      return 1;
+    }
+  } else if (m->hold == before_world && is_lone_brace(line.text)) {
+    m->hold = no_hold;
+  }
+  int holds_mapversion = line.text.find(mapversion_text) != line.text.npos;
+  if (m->worldspawn_seen && !m->output_is_valve && holds_mapversion) {
+    return 1;
+  }
+  if (line.text.find(worldspawn_text) != std::string_view::npos) {
+    if (m->hold == before_world) {
+      settle_in_world(m, output);
+    }
+    output.append(line.whole);
+    if (!m->worldspawn_seen) {
+      int at_once = m->target == target_automatic && !m->input_is_valve;
+      if (m->target == target_valve220 && !m->mapversion_written) {
+        at_once = line.line_end_size == 0;
+        if (!at_once) {
+          m->hold = world_keys;
+          m->hold_start = output.size();
+        }
+      }
+      if (at_once && !m->mapversion_written) {
+        if (line.line_end_size == 0) {
+          output.append(line_end);
+        }
+        output.append(valve_mapversion);
+        output.append(line_end);
+        m->mapversion_written = 1;
+      }
+      if (m->target == target_valve220 && m->hold != world_keys) {
+        m->hold = world_keys_left;
+      }
+    }
+    m->worldspawn_seen = 1;
+    return 1;
+  }
+  if (line.text.starts_with(format_text)) {
+    output.append(m->output_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2");
+    output.append(line_end);
+    return 1;
+  }
+  int is_candidate = m->output_is_valve
+                         ? m->target == target_valve220 &&
+                               find_mapversion_value(line.text, &value_offset, &value_length)
+                         : holds_mapversion;
+  if (!m->worldspawn_seen && is_candidate) {
+    if (m->hold == before_world && m->held.size() == max_held_lines) {
+      m->hold = no_hold;
+    }
+    if (m->hold != before_world) {
+      m->hold = before_world;
+      m->hold_start = output.size();
+      m->held.clear();
+    }
+    m->held.push_back({output.size(), line.whole.size(), value_offset, value_length});
+    output.append(line.whole);
+    return 1;
+  }
+  return 0;
+}
+
+// 1 when a face text is in the target layout already.
+int in_target(std::string_view face_text, target_layout target) {
+  int is_valve = face_text.find('[') != std::string_view::npos;
+  return target == target_valve220 ? is_valve : target == target_standard && !is_valve;
+}
+
+// What the pass must write for input in the given mode, and the faces it must count.
+std::string expected_output(std::string_view input, target_layout target, face_counts* faces) {
   // The tool's line end follows the input's first one.
   std::size_t first_line_feed = input.find('\n');
   const char* line_end = first_line_feed != std::string_view::npos && first_line_feed > 0 &&
@@ -135,38 +327,32 @@ std::string expected_output(std::string_view input, face_counts* faces) {
   }
 
   std::string output;
-  int worldspawn_seen = 0;
-  int mapversion_written = 0;
+  marker_model markers{target,
+                       input_is_valve,
+                       target == target_automatic ? !input_is_valve : target == target_valve220,
+                       0,
+                       0,
+                       no_hold,
+                       0,
+                       {}};
   std::unique_ptr<char[]> converted(new char[output_buffer_size]);
   for (std::size_t begin = 0; begin < input.size();) {
     input_line line = line_at(input, begin);
     begin += line.whole.size();
     if (!line.fits) {
+      end_hold(&markers, output, line_end);
       output.append(line.whole);
       continue;
     }
-    if (worldspawn_seen && input_is_valve && line.text.find(mapversion_text) != line.text.npos) {
-      continue;
-    }
-    if (line.text.find(worldspawn_text) != std::string_view::npos) {
-      output.append(line.whole);
-      if (!input_is_valve && !mapversion_written) {
-        if (line.line_end_size == 0) {
-          output.append(line_end);
-        }
-        output.append("\"mapversion\" \"220\"");
-        output.append(line_end);
-        mapversion_written = 1;
-      }
-      worldspawn_seen = 1;
-      continue;
-    }
-    if (line.text.starts_with(format_text)) {
-      output.append(input_is_valve ? "// Format: Quake2" : "// Format: Quake2 (Valve)");
-      output.append(line_end);
+    if (apply_marker_model(&markers, line, line_end, output)) {
       continue;
     }
     std::string_view face_text = face_text_of(line.text);
+    if (!face_text.empty() && in_target(face_text, target)) {
+      ++faces->already_in_target;
+      output.append(line.whole);
+      continue;
+    }
     if (!face_text.empty()) {
       std::size_t length = face_text.find('[') != std::string_view::npos
                                ? valve_face_to_standard(face_text, converted.get())
@@ -178,6 +364,7 @@ std::string expected_output(std::string_view input, face_counts* faces) {
     }
     output.append(line.whole);
   }
+  end_hold(&markers, output, line_end);
   return output;
 }
 
@@ -209,8 +396,9 @@ ssize_t read_source(void* cookie, char* buffer, std::size_t size) {
 // The pass over input, from a memory stream (seekable) or a cookie stream without a seek
 // function (not seekable), into a memory stream; with the tool's own threads, or, when blocks is
 // not null, with those workers and blocks. *faces gets the faces the pass counted.
-std::string run_pass(std::string_view input, int seekable, const pass_threads* blocks,
-                     face_counts* faces) {
+std::string run_pass(std::string_view input, target_layout target, int seekable,
+                     const pass_threads* blocks, face_counts* faces) {
+  convert_options options{0, target};
   std::string bytes(input);
   memory_source source{input, 0};
   std::FILE* in = nullptr;
@@ -227,12 +415,12 @@ std::string run_pass(std::string_view input, int seekable, const pass_threads* b
   check(out != nullptr, "the output stream cannot be opened");
   pass_result result{};
   if (blocks == nullptr) {
-    result = convert_map_stream(in, out);
+    result = convert_map_stream(in, out, options);
   } else {
     map_input head;
     result = begin_map_input(&head, in);
     if (result.status == pass_completed) {
-      result = convert_map_lines_with(&head, out, *blocks);
+      result = convert_map_lines_with(&head, out, *blocks, options);
     }
     end_map_input(&head);
   }
@@ -262,18 +450,19 @@ std::string run_pass(std::string_view input, int seekable, const pass_threads* b
 
 void check_counts(const face_counts& faces, const face_counts& expected) {
   check(faces.from_valve == expected.from_valve && faces.from_standard == expected.from_standard &&
-            faces.unread == expected.unread,
+            faces.unread == expected.unread &&
+            faces.already_in_target == expected.already_in_target,
         "the pass counts other faces than its rules make of the input");
 }
 
-void check_pass(std::string_view input) {
+void check_pass(std::string_view input, target_layout target) {
   face_counts expected_faces{};
-  std::string expected = expected_output(input, &expected_faces);
+  std::string expected = expected_output(input, target, &expected_faces);
   check(count_lines(expected) <= count_lines(input) + 1,
         "the model writes more than one line beyond the input");
   face_counts faces{};
   for (int seekable : {1, 0}) {
-    std::string output = run_pass(input, seekable, nullptr, &faces);
+    std::string output = run_pass(input, target, seekable, nullptr, &faces);
     check(count_lines(output) <= count_lines(input) + 1,
           "the output has more than one line beyond the input");
     if (output != expected) {
@@ -283,7 +472,7 @@ void check_pass(std::string_view input) {
   }
   // Blocks of two line pieces, so that a few lines fill one and most inputs reach the workers.
   const pass_threads small_blocks{2, 2 * line_buffer_size};
-  std::string output = run_pass(input, 1, &small_blocks, &faces);
+  std::string output = run_pass(input, target, 1, &small_blocks, &faces);
   if (output != expected) {
     report_difference(input, output, expected, "small blocks");
   }
@@ -294,14 +483,17 @@ void check_pass(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  check_pass(input);
+  // The mode follows from the input's first byte, independent of the heads' remainders.
+  const target_layout targets[] = {target_automatic, target_valve220, target_standard};
+  target_layout target = targets[size == 0 ? 0 : data[0] % 3];
+  check_pass(input, target);
   std::size_t remainder = size % head_period;
   if (remainder == short_lines_remainder || remainder == long_line_remainder) {
     static const std::string short_lines = short_lines_head();
     static const std::string long_line = long_line_head();
     std::string padded = remainder == short_lines_remainder ? short_lines : long_line;
     padded.append(input);
-    check_pass(padded);
+    check_pass(padded, target);
   }
   return 0;
 }

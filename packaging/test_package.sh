@@ -83,13 +83,12 @@ run_program() {
 
 # The batch file of the .zip that maps are dropped on.
 drop_batch="Convert dropped maps.bat"
-# 1 once map220 takes --to: the batch file's conversions then succeed, and their maps are checked.
-batch_converts=0
 
 # drop_maps <folder of map220.exe>: two maps with blanks in their names, one in each layout, are
 # dropped on the batch file under Wine, with a key for its pause on standard input. Each gets a
 # new map beside it named for its new layout; the standard one finds that name taken and gets
-# "-2" instead, and the file that held the name is left as it was.
+# "-2" instead, and the file that held the name is left as it was. The new maps are what map220
+# --keep-alignment --to writes.
 drop_maps() {
   drop=$work/drop
   mkdir "$drop"
@@ -112,12 +111,6 @@ drop_maps() {
   cmp -s "$example" "$drop/my room.map" || fail "the batch file changed the dropped map"
   cmp -s "$work/taken.map" "$drop/my room.valve220.map" ||
     fail "the batch file wrote over my room.valve220.map"
-  if [ "$batch_converts" -eq 0 ]; then
-    [ "$status" -eq 1 ] || fail "the batch file exits with $status, not 1, when map220 fails"
-    grep -q '^FAILED: ' "$work/drop_text" ||
-      fail "the batch file does not report the failed conversions: $(cat "$work/drop_text")"
-    return
-  fi
   [ "$status" -eq 0 ] ||
     fail "the batch file exits with $status: $(cat "$work/drop_text" "$work/drop_stderr")"
   (cd "$drop" && "$native" --keep-alignment --to valve220 "my room.map" "$work/valve.map" &&

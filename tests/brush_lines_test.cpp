@@ -119,7 +119,7 @@ TEST(WholeNumbersPass, MakesStandardLinesWholeForTheStandardTarget) {
     for (pass_threads threads : {line_by_line, pass_threads{2, 2048}}) {
       pass_result result{};
       EXPECT_EQ(walls + c.written, convert_with(map, threads, c.options, &result));
-      EXPECT_EQ(6u, result.faces.copied);
+      EXPECT_EQ(6u, result.faces.already_in_target);
       EXPECT_EQ(1u, result.whole.off);
       EXPECT_EQ(std::vector<unsigned long long>{7},
                 lines_of(result.whole.off_lines, result.whole.off_line_count));

@@ -288,7 +288,6 @@ TEST(CommandLine, PrintsNotesAfterACompletedConversion) {
 // The plain conversion's note on the faces whose texture now shows differently: the count of
 // those whose written axes differ from the axes a compiler takes from the original line.
 TEST(CommandLine, NotesTheFacesWhoseTextureMoved) {
-  GTEST_SKIP() << "enabled once the pass counts the faces whose texture moves";
   const std::string keeps = "; --keep-alignment keeps every texture where it was\n";
   const note_case cases[] = {
       {"two faces of six",

@@ -310,7 +310,7 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
     SCOPED_TRACE(line_end == std::string("\n") ? "LF" : "CR LF");
     pass_result line_by_line{};
     std::string expected = convert_with(map, pass_threads{0, default_batch_size},
-                                        convert_options{1, target_automatic, 0}, &line_by_line);
+                                        convert_options{1, target_automatic}, &line_by_line);
     const alignment_report& by_line = line_by_line.alignment;
     EXPECT_EQ(fitted, by_line.fitted);
     EXPECT_EQ(invalid, by_line.invalid);
@@ -322,7 +322,7 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
           pass_threads{9, 2048}, pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
       pass_result blocks{};
       EXPECT_EQ(expected,
-                convert_with(map, threads, convert_options{1, target_automatic, 0}, &blocks));
+                convert_with(map, threads, convert_options{1, target_automatic}, &blocks));
       const alignment_report& in_blocks = blocks.alignment;
       EXPECT_EQ(by_line.fitted, in_blocks.fitted);
       EXPECT_EQ(by_line.invalid, in_blocks.invalid);
@@ -333,7 +333,7 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
     // Without the option nothing is reported, and the faces convert as they always have.
     pass_result none{};
     std::string plain =
-        convert_with(map, pass_threads{3, 2048}, convert_options{0, target_automatic, 0}, &none);
+        convert_with(map, pass_threads{3, 2048}, convert_options{0, target_automatic}, &none);
     EXPECT_EQ(0u, none.alignment.fitted + none.alignment.invalid + none.alignment.line_count);
     EXPECT_EQ(convert_with(map, pass_threads{0, default_batch_size}), plain);
     EXPECT_NE(expected, plain);
@@ -375,7 +375,7 @@ TEST(ConvertMapLines, CountsTheFacesByWhatBecameOfThem) {
     for (int keep_alignment : {0, 1}) {
       pass_result result{};
       convert_with(head + c.line + "\n", pass_threads{0, default_batch_size},
-                   convert_options{keep_alignment, target_automatic, 0}, &result);
+                   convert_options{keep_alignment, target_automatic}, &result);
       auto count_of = [&](face_kind kind) { return c.kind == kind ? 1ull : 0ull; };
       EXPECT_EQ(count_of(from_standard), result.faces.from_standard);
       EXPECT_EQ(count_of(from_valve), result.faces.from_valve);
@@ -393,7 +393,7 @@ TEST(ConvertMapLines, CountsTheFacesByWhatBecameOfThem) {
     for (pass_threads threads : {pass_threads{0, default_batch_size}, pass_threads{3, 2048}}) {
       SCOPED_TRACE(std::to_string(keep_alignment) + ", " + std::to_string(threads.workers));
       pass_result result{};
-      convert_with(map, threads, convert_options{keep_alignment, target_automatic, 0}, &result);
+      convert_with(map, threads, convert_options{keep_alignment, target_automatic}, &result);
       EXPECT_EQ(totals[from_standard], result.faces.from_standard);
       EXPECT_EQ(totals[from_valve], result.faces.from_valve);
       EXPECT_EQ(totals[unread], result.faces.unread);
@@ -401,7 +401,7 @@ TEST(ConvertMapLines, CountsTheFacesByWhatBecameOfThem) {
     testing::internal::CaptureStderr();
     pass_result file =
         convert_map_file((dir.path() / "in.map").c_str(), (dir.path() / "out.map").c_str(),
-                         convert_options{keep_alignment, target_automatic, 0});
+                         convert_options{keep_alignment, target_automatic});
     testing::internal::GetCapturedStderr();  // the faces that did not keep their alignment
     EXPECT_EQ(pass_completed, file.status);
     EXPECT_EQ(totals[from_standard], file.faces.from_standard);

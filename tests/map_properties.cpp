@@ -187,6 +187,34 @@ int first_face_is_valve(const std::vector<text_line>& lines) {
   return 0;
 }
 
+int is_lone_brace(const text_line& line) {
+  std::size_t first = line.text.find_first_not_of(" \t\n\v\f\r");
+  return first != std::string_view::npos && line.text[first] == '{' &&
+         line.text.find_first_not_of(" \t\n\v\f\r", first + 1) == std::string_view::npos;
+}
+
+// For each line: 1 when it holds "mapversion" in the world entity before the first worldspawn
+// line, after the last lone "{" line before that one; such lines go on the way to standard.
+std::vector<int> world_head_mapversions(const std::vector<text_line>& lines) {
+  std::vector<int> marked(lines.size(), 0);
+  std::size_t entity_start = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!fits_piece(lines[i])) {
+      continue;
+    }
+    if (contains(lines[i].text, worldspawn)) {
+      for (std::size_t j = entity_start; j < i; ++j) {
+        marked[j] = fits_piece(lines[j]) && contains(lines[j].text, mapversion);
+      }
+      break;
+    }
+    if (is_lone_brace(lines[i])) {
+      entity_start = i + 1;
+    }
+  }
+  return marked;
+}
+
 std::string at_line(std::size_t index, const std::string& problem) {
   return "line " + std::to_string(index + 1) + ": " + problem;
 }
@@ -207,6 +235,7 @@ map_check check_conversion(const std::string& original, const std::string& conve
   std::vector<text_line> out = split_lines(converted);
   int input_is_valve = first_face_is_valve(in);
   std::string_view line_end = tool_line_end(in);
+  std::vector<int> world_head = world_head_mapversions(in);
   int worldspawn_seen = 0;
   int mapversion_written = 0;
   map_check check;
@@ -237,7 +266,8 @@ map_check check_conversion(const std::string& original, const std::string& conve
   for (std::size_t i = 0; i < in.size(); ++i) {
     const text_line& line = in[i];
     int fits = fits_piece(line);
-    if (fits && worldspawn_seen && input_is_valve && contains(line.text, mapversion)) {
+    if (fits && (worldspawn_seen || world_head[i]) && input_is_valve &&
+        contains(line.text, mapversion)) {
       continue;
     }
     if (fits && contains(line.text, worldspawn)) {
@@ -343,17 +373,21 @@ std::string check_round_trip(const std::string& original, const std::string& bac
   }
 
   // The markers: the header follows the original's layout; a "mapversion" line before the first
-  // worldspawn line is copied both ways, those after it are dropped on the way to the standard
-  // layout, and the way to Valve 220 puts one right after the worldspawn line.
+  // worldspawn line is copied both ways unless it stands in the world entity, those after it and
+  // those in the world entity are dropped on the way to the standard layout, and the way to
+  // Valve 220 puts one right after the worldspawn line.
+  std::vector<int> world_head = world_head_mapversions(in);
   std::vector<std::string_view> expected;
   std::vector<std::string_view> found;
   const std::string_view header =
       input_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2";
   int worldspawn_seen = 0;
-  for (const text_line& line : in) {
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const text_line& line = in[i];
     if (is_format_line(line)) {
       expected.push_back(header);
-    } else if (fits_piece(line) && contains(line.text, mapversion) && !worldspawn_seen) {
+    } else if (fits_piece(line) && contains(line.text, mapversion) && !worldspawn_seen &&
+               !world_head[i]) {
       expected.push_back(line.text);
     }
     if (fits_piece(line) && contains(line.text, worldspawn) && !worldspawn_seen) {

@@ -29,7 +29,7 @@ whole_line convert_face(const brush_lines& brush, std::size_t index, whole_conve
   brush_planes planes;
   read_brush_planes(texts.data(), texts.size(), &planes);
   char out[output_buffer_size];
-  whole_outcome outcome{whole_unread, -1, -1.0, alignment_unread};
+  whole_outcome outcome{whole_unread, -1, -1.0, alignment_unread, -1};
   std::size_t length = write_whole_face(texts[index], conversion, &planes, index, out, &outcome);
   EXPECT_EQ('\0', out[length]);
   return {std::string(out, length), outcome};
@@ -274,7 +274,7 @@ TEST(WholeNumbers, CopiesOrFallsBackWhereNoWholeLineKeepsTheTexture) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.face);
     char out[output_buffer_size];
-    whole_outcome outcome{whole_off, -1, -1.0, alignment_unread};
+    whole_outcome outcome{whole_off, -1, -1.0, alignment_unread, -1};
     std::size_t length = write_whole_face(c.face, c.conversion, nullptr, 0, out, &outcome);
     if (!c.line.empty()) {
       EXPECT_EQ(c.line, std::string(out, length));

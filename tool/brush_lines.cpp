@@ -59,13 +59,14 @@ void note_whole_outcome(const whole_outcome& outcome, unsigned long long line, p
 // and its number in the input.
 struct run_line {
   std::string_view bytes;
+  std::size_t line_end_length;
   std::string_view face_text;
   unsigned long long number;
 };
 
 run_line run_line_of(const map_line& line, unsigned long long number) {
-  return {std::string_view(line.text, line.length + line.line_end_length), find_face_text(line),
-          number};
+  return {std::string_view(line.text, line.length + line.line_end_length), line.line_end_length,
+          find_face_text(line), number};
 }
 
 // Writes one face line of a run, or of no run when planes is null, with line_end after it, and
@@ -76,10 +77,13 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
   int is_valve = is_valve_face(line.face_text);
   whole_conversion conversion = whole_conversion_of(is_valve, state->options);
   if (conversion == whole_untouched) {
-    // write_face_line notes a face at the state's current line: the held line's, for this call.
+    // The pass notes a face at the state's current line: the held line's, for this call.
+    map_line held{
+        line.bytes.data(), line.bytes.size() - line.line_end_length, line.line_end_length, 1, 0,
+        is_valve};
     unsigned long long current = state->lines;
     state->lines = line.number;
-    write_face_line(line.face_text, is_valve, line_end, state, writer);
+    write_unmarked_line(held, line_end, state, writer);
     state->lines = current;
     return;
   }
@@ -88,8 +92,9 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
   whole_outcome outcome;
   std::size_t length = write_whole_face(line.face_text, conversion, planes, index, out, &outcome);
   // A standard line with --to standard is in the target layout, copied or rewritten in it.
-  unsigned long long* count = is_valve ? &state->faces.from_valve : &state->faces.copied;
+  unsigned long long* count = is_valve ? &state->faces.from_valve : &state->faces.already_in_target;
   ++*(outcome.result == whole_unread ? &state->faces.unread : count);
+  state->faces.texture_moved += static_cast<unsigned long long>(outcome.texture_moves);
   note_whole_outcome(outcome, line.number, state);
   if (!is_valve && outcome.result == whole_copied) {
     write_bytes(writer, line.bytes.data(), line.bytes.size());
@@ -105,7 +110,7 @@ void write_held_run(pass_state* state, std::string_view line_end, line_writer* w
   std::string_view texts[max_brush_faces];
   for (std::size_t i = 0; i < held->count; ++i) {
     std::string_view bytes(held->texts[i], held->lengths[i]);
-    lines[i] = {bytes,
+    lines[i] = {bytes, held->line_end_lengths[i],
                 bytes.substr(held->face_starts[i],
                              held->lengths[i] - held->face_starts[i] - held->line_end_lengths[i]),
                 held->lines[i]};

@@ -1,9 +1,11 @@
 // Converting a map file: what the driver asks for, and what the conversion returns.
 //
-// Face lines are converted by their own content, Valve 220 lines (those holding a "[") to the
-// standard layout and every other face line to Valve 220; the layout markers ("// Format:"
-// comment, "mapversion" key) are rewritten by the layout of the input's first face line; every
-// other line is copied byte for byte. Memory stays fixed whatever the size of the map.
+// Without a target layout, face lines are converted by their own content, Valve 220 lines (those
+// holding a "[") to the standard layout and every other face line to Valve 220, and the layout
+// markers ("// Format:" comment, "mapversion" key) are rewritten by the layout of the input's
+// first face line. With a target, the face lines already in it are copied as they are, the others
+// converted, and the markers are the target's. Every other line is copied byte for byte. Memory
+// stays fixed whatever the size of the map.
 #pragma once
 
 #include <cstddef>
@@ -23,24 +25,33 @@ enum pass_status {
   pass_out_of_memory,
 };
 
-// The layout a conversion writes: target_automatic turns every face into the other layout;
-// the others write every face in the layout named, copying those already in it.
-enum target_layout { target_automatic, target_valve220, target_standard };
+// The layout a conversion writes.
+enum target_layout {
+  target_automatic,  // every face line into the other layout; the markers by the first face line
+  target_valve220,   // standard face lines converted, Valve 220 ones copied as they are
+  target_standard,   // Valve 220 face lines converted, standard ones copied as they are
+};
 
 // What the command line asks of a conversion beyond its two paths.
 struct convert_options {
-  int keep_alignment;  // faces keep their textures where they were (alignment_result)
-  target_layout target;
-  int whole_numbers;  // standard lines written in whole numbers (whole_result)
+  int keep_alignment;     // faces keep their textures where they were (alignment_result)
+  target_layout target;   // the layout written (target_automatic: the other one, face by face)
+  int whole_numbers = 0;  // standard lines written in whole numbers (whole_result)
 };
 
-// The face lines of a conversion that fit a line piece, by what became of them.
+// The face lines of a conversion that fit a line piece, by what became of them. Each face line is
+// counted once in from_valve, from_standard, unread or already_in_target; a face line's layout is
+// that of its own text (a "[" in it: Valve 220).
 struct face_counts {
-  unsigned long long from_valve;     // converted from Valve 220 to standard
-  unsigned long long from_standard;  // converted from standard to Valve 220
-  unsigned long long unread;         // not read in their layout, so written back unchanged
-  unsigned long long copied;         // already in the target layout, copied as they were
-  unsigned long long texture_moved;  // converted without keep_alignment, their texture moved
+  unsigned long long from_valve;         // converted from Valve 220 to standard
+  unsigned long long from_standard;      // converted from standard to Valve 220
+  unsigned long long unread;             // not read in their layout, so written back unchanged
+  unsigned long long already_in_target;  // in the target layout already: copied as they are
+  // Of from_valve and from_standard, in a conversion without keep_alignment: the faces whose
+  // written texture axes differ from those compilers take from the original line, so that their
+  // texture now shows differently (face_texture_moves). 0 with keep_alignment, whose own report
+  // covers it.
+  unsigned long long texture_moved;
 };
 
 // The faces of a conversion with keep_alignment that could not keep their texture exactly.

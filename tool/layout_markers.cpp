@@ -1,7 +1,10 @@
-// The layout markers: which layout the input is in, and the three rules that give the output
-// the markers of the other one.
+// The layout markers: which layout the input is in, and the rules that give the output the
+// markers of the layout it is written in.
+#include <cassert>
+#include <cstring>
 #include <string_view>
 
+#include "face_line.h"
 #include "map_pass.h"
 
 namespace {
@@ -9,6 +12,25 @@ namespace {
 constexpr std::string_view worldspawn_text = "\"classname\" \"worldspawn\"";
 constexpr std::string_view mapversion_text = "\"mapversion\"";
 constexpr std::string_view format_text = "// Format:";
+constexpr std::string_view valve_mapversion = "\"mapversion\" \"220\"";
+constexpr std::string_view valve_version = "220";
+
+// The most one line adds to a hold's output: a face line's conversion and its line end.
+constexpr std::size_t held_line_room = output_buffer_size + line_buffer_size;
+// The most settling a hold adds to it: the inserted line and its line end, or a value made 220.
+constexpr std::size_t settle_room = 32;
+static_assert(held_line_room + settle_room < hold_room);
+
+int is_white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::size_t skip_white(std::string_view text, std::size_t i) {
+  while (i < text.size() && is_white(text[i])) {
+    ++i;
+  }
+  return i;
+}
 
 // Both keys begin with a quote: a line without one, such as every face line of most maps, holds
 // neither, and is not looked through.
@@ -20,6 +42,185 @@ int contains_key(const map_line& line, std::string_view key) {
 int starts_with_format(const map_line& line) {
   return line.length >= format_text.size() && line.text[0] == '/' &&
          std::string_view(line.text, format_text.size()) == format_text;
+}
+
+// A key line: its first byte that is not white space is a quote, as in "\"sky\" \"sr\"".
+int is_key_line(const map_line& line) {
+  if (!line.holds_quote) {
+    return 0;
+  }
+  std::string_view text(line.text, line.length);
+  std::size_t i = skip_white(text, 0);
+  return i < text.size() && text[i] == '"';
+}
+
+// A "mapversion" key line, "\"mapversion\" \"510\"" (blanks around and between allowed): returns
+// 1 and sets the offset and length of its value, 510, in the line; else 0.
+int find_mapversion_value(const map_line& line, held_line* held) {
+  if (!line.holds_quote) {
+    return 0;
+  }
+  std::string_view text(line.text, line.length);
+  std::size_t i = skip_white(text, 0);
+  if (text.substr(i, mapversion_text.size()) != mapversion_text) {
+    return 0;
+  }
+  i = skip_white(text, i + mapversion_text.size());
+  if (i == text.size() || text[i] != '"') {
+    return 0;
+  }
+  std::size_t close = text.find('"', i + 1);
+  if (close == std::string_view::npos) {
+    return 0;
+  }
+  held->value_offset = i + 1;
+  held->value_length = close - i - 1;
+  return 1;
+}
+
+// A lone "{" line, blanks around it allowed: the start of an entity (or of a brush).
+int is_lone_brace(const map_line& line) {
+  std::string_view text(line.text, line.length);
+  std::size_t i = skip_white(text, 0);
+  return i < text.size() && text[i] == '{' && skip_white(text, i + 1) == text.size();
+}
+
+// The lines that the world entity's rules take for its "mapversion" lines: going to standard
+// every line holding the key, going to Valve 220 with the target named its key lines. Without a
+// target, a standard input's are copied like any line.
+int is_mapversion_line(const layout_markers& markers, const map_line& line, held_line* held) {
+  if (!markers.output_is_valve) {
+    return contains_key(line, mapversion_text);
+  }
+  return markers.target == target_valve220 && find_mapversion_value(line, held);
+}
+
+// A "mapversion" key line with its value replaced by 220, everything else as it is.
+void write_as_valve_mapversion(const map_line& line, const held_line& held, line_writer* writer) {
+  write_bytes(writer, line.text, held.value_offset);
+  write_text(writer, valve_version);
+  std::size_t rest = held.value_offset + held.value_length;
+  write_bytes(writer, line.text + rest, line.length + line.line_end_length - rest);
+}
+
+// From here the output of each line stays in the writer's buffer until the hold settles: the
+// buffer is handed over first when less than hold_room is left in it.
+void begin_hold(layout_markers* markers, marker_hold hold, line_writer* writer) {
+  assert(writer->file != nullptr && writer->capacity >= hold_room);
+  (void)reserve_bytes(writer, hold_room);
+  markers->hold = hold;
+  markers->hold_start = writer->used;
+  markers->held_count = 0;
+}
+
+// 1 when the held output may take one more line and still be settled within hold_room.
+int hold_has_room(const layout_markers& markers, const line_writer& writer) {
+  return writer.used - markers.hold_start + held_line_room + settle_room <= hold_room;
+}
+
+// Replaces size bytes of the held output at offset by text.
+void replace_held(const layout_markers& markers, std::size_t offset, std::size_t size,
+                  std::string_view text, line_writer* writer) {
+  char* at = writer->data + markers.hold_start + offset;
+  std::size_t after = writer->used - markers.hold_start - offset - size;
+  std::memmove(at + text.size(), at + size, after);
+  if (!text.empty()) {
+    std::memcpy(at, text.data(), text.size());  // an empty view may hold no pointer
+  }
+  writer->used = writer->used - size + text.size();
+}
+
+// The held "mapversion" lines are the world entity's: going to standard each one goes, going to
+// Valve 220 the first one stays, with the value 220. From the last to the first, so that the
+// offsets of those before stay right.
+void settle_in_world(layout_markers* markers, line_writer* writer) {
+  for (std::size_t i = markers->held_count; i-- > 0;) {
+    const held_line& held = markers->held[i];
+    if (i == 0 && markers->output_is_valve) {
+      replace_held(*markers, held.offset + held.value_offset, held.value_length, valve_version,
+                   writer);
+      markers->mapversion_written = 1;
+    } else {
+      replace_held(*markers, held.offset, held.length, {}, writer);
+    }
+  }
+  markers->hold = hold_none;
+}
+
+// "\"mapversion\" \"220\"" where the hold began, right after the world entity's classname line.
+void insert_held_mapversion(layout_markers* markers, std::string_view line_end,
+                            line_writer* writer) {
+  replace_held(*markers, 0, 0, line_end, writer);
+  replace_held(*markers, 0, 0, valve_mapversion, writer);
+  markers->mapversion_written = 1;
+}
+
+// A "mapversion" line before the first worldspawn line, held until it is known whose it is.
+void hold_mapversion_line(layout_markers* markers, const map_line& line, const held_line& value,
+                          line_writer* writer) {
+  if (markers->hold == hold_before_world && markers->held_count == max_held_lines) {
+    markers->hold = hold_none;  // too many to tell: those held are kept as they are
+  }
+  if (markers->hold == hold_none) {
+    begin_hold(markers, hold_before_world, writer);
+  }
+  held_line held = value;
+  held.offset = writer->used - markers->hold_start;
+  held.length = line.length + line.line_end_length;
+  markers->held[markers->held_count++] = held;
+  write_bytes(writer, line.text, held.length);
+}
+
+// The first worldspawn line: what follows it. Without a target a standard input gets the
+// inserted line at once; going to Valve 220 with the target named, the key lines after it are
+// held unless the world entity has its line already.
+void follow_first_worldspawn(layout_markers* markers, const map_line& line,
+                             std::string_view line_end, line_writer* writer) {
+  int inserts_at_once = markers->target == target_automatic && !markers->input_is_valve;
+  if (markers->target == target_valve220 && !markers->mapversion_written) {
+    if (line.line_end_length != 0) {
+      begin_hold(markers, hold_world_keys, writer);
+      return;
+    }
+    inserts_at_once = 1;  // the last line: nothing after it to hold
+  }
+  if (inserts_at_once && !markers->mapversion_written) {
+    if (line.line_end_length == 0) {
+      write_text(writer, line_end);  // the last line: the key must not join it
+    }
+    write_text(writer, valve_mapversion);
+    write_text(writer, line_end);
+    markers->mapversion_written = 1;
+  }
+  if (markers->target == target_valve220) {
+    markers->hold = world_keys_left;
+  }
+}
+
+// The world entity's key lines after its classname line, going to Valve 220 with the target
+// named: the first "mapversion" key line among them is the world's, made 220, unless it has one
+// already; any other is dropped. The first line that is not a key line ends them, and the
+// inserted line goes after the classname line when none was found. Returns 1 when the line was
+// taken.
+int apply_world_key_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
+                          line_writer* writer) {
+  if (!is_key_line(line)) {
+    if (markers->hold == hold_world_keys) {
+      insert_held_mapversion(markers, line_end, writer);
+    }
+    markers->hold = hold_none;
+    return 0;
+  }
+  held_line held{};
+  if (!find_mapversion_value(line, &held)) {
+    return 0;
+  }
+  if (!markers->mapversion_written) {
+    write_as_valve_mapversion(line, held, writer);
+    markers->mapversion_written = 1;
+  }
+  markers->hold = world_keys_left;  // what was held stays as it is
+  return 1;
 }
 
 }  // namespace
@@ -45,27 +246,62 @@ int detect_valve_format(line_reader* reader) {
   return input_is_valve;
 }
 
+layout_markers start_markers(int input_is_valve, target_layout target) {
+  layout_markers markers{};
+  markers.input_is_valve = input_is_valve;
+  markers.target = target;
+  markers.output_is_valve =
+      target == target_automatic ? !input_is_valve : target == target_valve220;
+  markers.hold = hold_none;
+  return markers;
+}
+
+void end_marker_hold(layout_markers* markers, std::string_view line_end, line_writer* writer) {
+  if (markers->hold == hold_world_keys) {
+    insert_held_mapversion(markers, line_end, writer);
+    markers->hold = world_keys_left;
+  } else if (markers->hold == hold_before_world) {
+    markers->hold = hold_none;  // another entity's, as far as can be told: kept as they are
+  }
+}
+
 int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
                        line_writer* writer) {
-  if (markers->worldspawn_seen && markers->input_is_valve && contains_key(line, mapversion_text)) {
+  if ((markers->hold == hold_world_keys || markers->hold == hold_before_world) &&
+      !hold_has_room(*markers, *writer)) {
+    end_marker_hold(markers, line_end, writer);
+  }
+  if (markers->hold == hold_world_keys || markers->hold == world_keys_left) {
+    if (apply_world_key_rules(markers, line, line_end, writer)) {
+      return 1;
+    }
+  } else if (markers->hold == hold_before_world && is_lone_brace(line)) {
+    markers->hold = hold_none;  // another entity begins: the lines held are its own
+  }
+  if (markers->worldspawn_seen && !markers->output_is_valve &&
+      contains_key(line, mapversion_text)) {
     return 1;  // dropped: a standard map has no "mapversion" key
   }
   if (contains_key(line, worldspawn_text)) {
+    if (markers->hold == hold_before_world) {
+      settle_in_world(markers, writer);
+    }
     write_bytes(writer, line.text, line.length + line.line_end_length);
-    if (!markers->input_is_valve && !markers->mapversion_written) {
-      if (line.line_end_length == 0) {
-        write_text(writer, line_end);  // the last line: the key must not join it
-      }
-      write_text(writer, "\"mapversion\" \"220\"");
-      write_text(writer, line_end);
-      markers->mapversion_written = 1;
+    if (!markers->worldspawn_seen) {
+      follow_first_worldspawn(markers, line, line_end, writer);
     }
     markers->worldspawn_seen = 1;
     return 1;
   }
   if (starts_with_format(line)) {
-    write_text(writer, markers->input_is_valve ? "// Format: Quake2" : "// Format: Quake2 (Valve)");
+    write_text(writer,
+               markers->output_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2");
     write_text(writer, line_end);
+    return 1;
+  }
+  held_line held{};
+  if (!markers->worldspawn_seen && is_mapversion_line(*markers, line, &held)) {
+    hold_mapversion_line(markers, line, held, writer);
     return 1;
   }
   return 0;

@@ -24,7 +24,26 @@ pass_result input_result(const line_reader& reader) {
   return pass_result{pass_completed, 0, {}, {}, {}};
 }
 
+// 1 when a face line is in the target layout already, by its own content.
+int is_in_target(const map_line& line, target_layout target) {
+  return target == target_valve220 ? line.holds_bracket
+                                   : target == target_standard && !line.holds_bracket;
+}
+
 }  // namespace
+
+// A line that no marker rule took: a face line converted, or copied as it is when it is in the
+// target layout already; any other line copied.
+void write_unmarked_line(const map_line& line, std::string_view line_end, pass_state* state,
+                         line_writer* writer) {
+  std::string_view face_text = find_face_text(line);
+  if (face_text.empty() || is_in_target(line, state->options.target)) {
+    state->faces.already_in_target += !face_text.empty();
+    write_bytes(writer, line.text, line.length + line.line_end_length);
+  } else {
+    write_face_line(face_text, line.holds_bracket, line_end, state, writer);
+  }
+}
 
 void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, line_run run) {
   // The most a line of a piece can become: a face line's conversion and line end, or a line with
@@ -46,6 +65,7 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
       if (run == while_room && writer->capacity - writer->used < reader->end - reader->begin) {
         return;  // a long line, left where it starts: perhaps too long for the room
       }
+      end_marker_hold(&state->markers, line_end_text(reader), writer);
       pass_long_line(reader, writer);
       ++state->lines;
       continue;
@@ -53,22 +73,20 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
     ++state->lines;
     std::string_view line_end = line_end_text(reader);
     if (!apply_marker_rules(&state->markers, line, line_end, writer)) {
-      std::string_view face_text = find_face_text(line);
-      if (!face_text.empty() && state->held != nullptr) {
+      if (state->held != nullptr && !find_face_text(line).empty()) {
         write_lone_brush_line(line, line_end, state, writer);
-      } else if (!face_text.empty()) {
-        write_face_line(face_text, line.holds_bracket, line_end, state, writer);
       } else {
-        write_bytes(writer, line.text, line.length + line.line_end_length);
+        write_unmarked_line(line, line_end, state, writer);
       }
     }
-    if (run == until_markers_settle && state->markers.worldspawn_seen) {
+    if (run == until_markers_settle && markers_settled(state->markers)) {
       return;
     }
   }
-  if (state->held != nullptr) {
-    (void)end_brush_run(reader, state, writer, run);  // left, when it is, with the rest
+  if (state->held != nullptr && !end_brush_run(reader, state, writer, run)) {
+    return;  // the run is left with the rest
   }
+  end_marker_hold(&state->markers, line_end_text(reader), writer);  // the end of the input
 }
 
 namespace {
@@ -116,8 +134,10 @@ void write_face_line(std::string_view face_text, int is_valve, std::string_view 
   if (state->options.keep_alignment) {
     length = convert_face_aligned(face_text, is_valve, out, state);
   } else {
-    length =
-        is_valve ? valve_face_to_standard(face_text, out) : standard_face_to_valve(face_text, out);
+    int texture_moves = 0;
+    length = is_valve ? valve_face_to_standard(face_text, out, &texture_moves)
+                      : standard_face_to_valve(face_text, out, &texture_moves);
+    state->faces.texture_moved += static_cast<unsigned long long>(texture_moves);
   }
   count_face(face_text, is_valve, out, length, &state->faces);
   std::memcpy(out + length, line_end.data(), line_end_room);
@@ -128,6 +148,8 @@ void add_run_counts(pass_state* total, const pass_state& part) {
   total->faces.from_valve += part.faces.from_valve;
   total->faces.from_standard += part.faces.from_standard;
   total->faces.unread += part.faces.unread;
+  total->faces.already_in_target += part.faces.already_in_target;
+  total->faces.texture_moved += part.faces.texture_moved;
   add_whole_counts(total, part);
   total->alignment.fitted += part.alignment.fitted;
   total->alignment.invalid += part.alignment.invalid;
@@ -178,15 +200,21 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   line_reader* reader = &input->reader;
   brush_run held;  // the pass's own runs, with whole numbers
   held.count = 0;
-  pass_state state{{input->input_is_valve, 0, 0},           options, 0, {}, {}, {},
-                   options.whole_numbers ? &held : nullptr, 0};
+  pass_state state{start_markers(input->input_is_valve, options.target),
+                   options,
+                   0,
+                   {},
+                   {},
+                   {},
+                   options.whole_numbers ? &held : nullptr,
+                   0};
   if (options.whole_numbers && threads.batch_size < brush_run_block_size) {
     threads.batch_size = brush_run_block_size;
   }
   batch_pass batches;
   if (open_batch_pass(&batches, threads.workers, threads.batch_size)) {
-    // Up to the first worldspawn line here; from there the markers stay as they are, and the
-    // rest goes to the workers.
+    // Up to the first worldspawn line and the end of the holds here; from there the markers stay
+    // as they are, and the rest goes to the workers.
     convert_lines(reader, &state, &writer, until_markers_settle);
     convert_rest_in_batches(&batches, reader, &state, &writer);
   } else {

@@ -54,16 +54,72 @@ std::string_view find_face_text(const map_line& line);
 int detect_valve_format(line_reader* reader);
 
 // The marker rules, ahead of the face test: the drop, worldspawn and format rules, in this
-// order. Each run of the pass starts from layout_markers{input_is_valve, 0, 0}.
-struct layout_markers {
-  int input_is_valve;
-  int worldspawn_seen;
-  int mapversion_written;
+// order, and the holds that find the world entity's "mapversion" lines on either side of its
+// classname line.
+//
+// The output's layout is the target's, or, without one, the other of the input's. Going to
+// standard, a line holding "\"mapversion\"" after the first worldspawn line is dropped, and so
+// is one after the last lone "{" line before it; going to Valve 220 with the target named, the
+// world entity keeps its first "mapversion" key line, with the value 220, and loses the others,
+// or gets "\"mapversion\" \"220\"" after its classname line when it has none. Without a target,
+// a standard input's first worldspawn line is always followed by that line.
+//
+// Both holds keep the output of the lines since they began in the writer's buffer, where the
+// rules settle them: one from a "mapversion" line before the first worldspawn line, up to that
+// line (the world entity's) or a lone "{" (another entity's, kept); one from the first
+// worldspawn line up to the first line after it that is not a key line (one whose first byte that
+// is not white space is a quote), going to Valve 220 with the target named. A hold that would
+// outgrow hold_room, or that meets a line longer than a piece, ends there: the first keeps its
+// "mapversion" lines as they are, the second writes the inserted line at once and drops the
+// "mapversion" key lines that follow in the world entity's keys.
+constexpr std::size_t hold_room = 16 * 1024;
+constexpr std::size_t max_held_lines = 4;  // the "mapversion" lines one hold keeps track of
+
+enum marker_hold {
+  hold_none,
+  hold_before_world,  // from a "mapversion" line before the first worldspawn line
+  hold_world_keys,    // the world entity's key lines after its classname line, none a mapversion
+  world_keys_left,    // the rest of those key lines, once the world has its mapversion line
 };
 
-// Returns 1 when a rule took the line and wrote what replaces it (perhaps nothing), else 0.
+// A "mapversion" line of the held output: its offset from the hold's start and its length, line
+// end included, and where its value stands in it (a key line going to Valve 220).
+struct held_line {
+  std::size_t offset;
+  std::size_t length;
+  std::size_t value_offset;
+  std::size_t value_length;
+};
+
+struct layout_markers {
+  int input_is_valve;
+  target_layout target;
+  int output_is_valve;  // the markers written are those of Valve 220
+  int worldspawn_seen;
+  int mapversion_written;  // the world entity's "mapversion" line is in the output
+  marker_hold hold;
+  std::size_t hold_start;  // where the held output begins in the writer's buffer
+  held_line held[max_held_lines];
+  std::size_t held_count;
+};
+
+// The markers' state at the start of a pass.
+layout_markers start_markers(int input_is_valve, target_layout target);
+
+// Returns 1 when a rule took the line and wrote what replaces it (perhaps nothing), else 0; the
+// line is then written as the face test and the plain copy make it, into the same writer.
 int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
                        line_writer* writer);
+
+// Ends a hold before a line that does not fit a piece, and at the end of the input, by the rule of
+// a hold that would outgrow its room.
+void end_marker_hold(layout_markers* markers, std::string_view line_end, line_writer* writer);
+
+// 1 once the first worldspawn line and the holds are behind: from there what the rules do to a
+// line no longer depends on the lines before it.
+inline int markers_settled(const layout_markers& markers) {
+  return markers.worldspawn_seen && markers.hold == hold_none;
+}
 
 struct brush_run;
 
@@ -81,10 +137,17 @@ struct pass_state {
   int run_outgrown;
 };
 
+// Writes a line that no marker rule took: a face line converted by write_face_line, or copied as
+// it is when it is in the target layout already (counted in already_in_target); any other line
+// copied.
+void write_unmarked_line(const map_line& line, std::string_view line_end, pass_state* state,
+                         line_writer* writer);
+
 // Writes the conversion of a face text and line_end after it: valve_face_to_standard when
 // is_valve (is_valve_face of the text), else standard_face_to_valve, or the conversions that
 // keep the alignment when the options ask for it. The face is counted in the state by its
-// layout, or as unread when it comes back unchanged; a face that cannot keep its alignment is
+// layout, or as unread when it comes back unchanged, and, without keep_alignment, as moved when
+// its texture shows differently (face_texture_moves); a face that cannot keep its alignment is
 // noted in the state's report as the state's current line.
 void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
                      pass_state* state, line_writer* writer);
@@ -95,7 +158,7 @@ void write_face_line(std::string_view face_text, int is_valve, std::string_view 
 void add_run_counts(pass_state* total, const pass_state& part);
 
 // The pass's loop: converts the lines of reader into writer, to the end of the input, or until
-// the first worldspawn line has been through the marker rules, or while a writer without a file
+// the markers settle (markers_settled), or while a writer without a file
 // has room for the next line (the reader is then left at that line).
 enum line_run { to_the_end, until_markers_settle, while_room };
 void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, line_run run);

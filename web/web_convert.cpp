@@ -22,13 +22,9 @@ struct page_choices {
 int read_page_choices(const page_choices& choices, convert_options* options) {
   *options = convert_options{};
   options->keep_alignment = choices.keep_alignment;
-  if (choices.target != page_automatic) {
-    (void)std::fputs(choices.target == page_valve220
-                         ? "map220: the target layout Valve 220 is not available in this build\n"
-                         : "map220: the target layout standard is not available in this build\n",
-                     stderr);
-    return 0;
-  }
+  options->target = choices.target == page_valve220   ? target_valve220
+                    : choices.target == page_standard ? target_standard
+                                                      : target_automatic;
   if (choices.whole_numbers) {
     (void)std::fputs(
         "map220: whole numbers for the stock Kingpin compiler are not available in this build\n",

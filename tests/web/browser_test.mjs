@@ -25,17 +25,17 @@ if (process.argv.length < 6) {
 }
 const skipped_code = 77;
 
-// The choices of the page and the tool's options for them. The tool has no target layout option
-// and no whole numbers yet: until it has, the page refuses those choices with a note, and the
-// cases that use them are checked for that refusal instead. Delete the next line once it has.
-const not_in_tool_yet = "the tool has no --to and no --whole-numbers yet";
+// The choices of the page and the tool's options for them. The tool has no whole numbers yet:
+// until it has, the page refuses that choice with a note, and the case that uses it is checked
+// for that refusal instead. Delete the next line once it has.
+const not_in_tool_yet = "the tool has no --whole-numbers yet";
 const choice_cases = [
   { name: "plain", options: { keepAlignment: false }, args: [] },
   { name: "keep alignment", options: { keepAlignment: true }, args: ["--keep-alignment"] },
   { name: "to Valve 220", options: { keepAlignment: false, to: "valve220" },
-    args: ["--to", "valve220"], later: true },
+    args: ["--to", "valve220"] },
   { name: "to standard, keep alignment", options: { keepAlignment: true, to: "standard" },
-    args: ["--keep-alignment", "--to", "standard"], later: true },
+    args: ["--keep-alignment", "--to", "standard"] },
   { name: "whole numbers", options: { keepAlignment: true, wholeNumbers: true },
     args: ["--keep-alignment", "--whole-numbers"], later: true },
 ];
