@@ -375,18 +375,26 @@ int standard_projection(const face_numbers& numbers, compiled_projection* projec
   return 1;
 }
 
+namespace {
+
+vector3d widened(const vector3& v) {
+  return {static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
+}
+
+}  // namespace
+
 int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
                        const vector3& u_axis, const vector3& v_axis) {
   // The normal as find_plane takes it, less its length, which picks the same row; products and
   // differences of floats, as good as exact in double.
-  vector3d a{p1.x, p1.y, p1.z};
-  vector3d b{p2.x, p2.y, p2.z};
-  vector3d c{p3.x, p3.y, p3.z};
+  vector3d a = widened(p1);
+  vector3d b = widened(p2);
+  vector3d c = widened(p3);
   vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
   vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
   vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-  vector3d u{u_axis.x, u_axis.y, u_axis.z};
-  vector3d v{v_axis.x, v_axis.y, v_axis.z};
+  vector3d u = widened(u_axis);
+  vector3d v = widened(v_axis);
   if (!is_finite(n) || dot(n, n) == 0.0 || !std::isfinite(rotation) || !is_finite(u) ||
       !is_finite(v)) {
     return 0;

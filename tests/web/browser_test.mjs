@@ -188,12 +188,19 @@ async function compare_form(browser, page, inputs, label) {
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   let compared = 0;
   for (const choice of available_cases) {
-    await page.evaluate((keep) => {
-      const box = document.getElementById("keep-alignment");
-      if (box.checked !== keep) {
-        box.click();
+    await page.evaluate((keep, to, whole) => {
+      for (const [id, wanted] of [["keep-alignment", keep], ["whole-numbers", whole]]) {
+        const box = document.getElementById(id);
+        if (box.checked !== wanted) {
+          box.click();
+        }
       }
-    }, choice.options.keepAlignment);
+      const layout = document.querySelector(`input[name="target"][value="${to}"]`);
+      if (!layout.checked) {
+        layout.click();
+      }
+    }, choice.options.keepAlignment, choice.options.to ?? "automatic",
+    choice.options.wholeNumbers ?? false);
     const before = await page.$$eval("#results > li", (items) => items.length);
     const file_input = await page.$("#maps");
     await file_input.uploadFile(...inputs);
