@@ -372,3 +372,18 @@ int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3*
 // the points lie on one line, an axis is zero or along the normal, or a number is not finite.
 alignment_result fit_standard_texture(const face_numbers& numbers, const standard_texture& own,
                                       standard_texture* texture);
+
+// The projection compilers give a face: a point x of it gets the texture coordinates
+// s = x . s_axis + s_offset and t = x . t_axis + t_offset, in texels.
+struct compiled_projection {
+  double s_axis[3];
+  double t_axis[3];
+  double s_offset;
+  double t_offset;
+};
+
+// The projection of a standard face line, from its points, offsets, rotation and scales, as
+// compilers compute it: the base axes of the row its plane picks (standard_texture_axes), divided
+// by the scales, 0 counting as 1. Returns 0, *projection unset, when the face has no valid
+// projection: its points lie on one line or one of those numbers is not finite.
+int standard_projection(const face_numbers& numbers, compiled_projection* projection);

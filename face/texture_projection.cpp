@@ -353,6 +353,28 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
   return all_finite(*texture) ? result : alignment_invalid;
 }
 
+int standard_projection(const face_numbers& numbers, compiled_projection* projection) {
+  face_plane plane;
+  if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
+    return 0;
+  }
+  const base_row& row = winning_row(plane.normal);
+  double c = 0.0;
+  double s = 0.0;
+  turn(numbers.value[valve_rotation], &c, &s);
+  double xscale = scale_value(numbers.value[valve_xscale]);
+  double yscale = scale_value(numbers.value[valve_yscale]);
+  *projection = {
+      {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, numbers.value[valve_xoff], numbers.value[valve_yoff]};
+  const auto i = static_cast<std::size_t>(row.s_axis);
+  const auto j = static_cast<std::size_t>(row.t_axis);
+  projection->s_axis[i] = c / xscale;
+  projection->s_axis[j] = s / xscale;
+  projection->t_axis[i] = s / yscale;
+  projection->t_axis[j] = -c / yscale;
+  return 1;
+}
+
 namespace {
 
 vector3d widened(const vector3& v) {

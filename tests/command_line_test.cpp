@@ -22,6 +22,7 @@ const char banner[] = "VOLKE convert Kingpin map to Kingpin valve map file.\nOr 
 const char option_lines[] =
     "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
     "  --to LAYOUT       write every face in LAYOUT: valve220 or standard\n"
+    "  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\n"
     "  --quiet           print no notes after the conversion, only errors\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
@@ -307,6 +308,37 @@ TEST(CommandLine, NotesTheFacesWhoseTextureMoved) {
        {},
        worldspawn_head + kept_face + sheared_face + "}\n}\n",
        "map220: 1 of 2 faces converted now shows its texture differently" + keeps},
+  };
+  for (const auto& c : cases) {
+    expect_notes(c);
+  }
+}
+
+// With --whole-numbers, the faces that could not keep their texture within half a texel and the
+// planes that moved: in the six faces the option is for, the rotation of 30.6 on a large floor
+// and the top at z = 986.6667; with the sheared face, which keeps its own note too.
+TEST(CommandLine, NotesWhatWholeNumbersMove) {
+  const std::string six = read_file(fs::path(WHOLE_FIXTURE_DIR) / "six_faces.map");
+  const std::string moved =
+      "map220: with whole numbers, 1 plane had to move a little to stand on whole points (line 47 "
+      "of the input map)\n";
+  const note_case cases[] = {
+      {"the six faces, keeping the alignment",
+       {"--keep-alignment", "--whole-numbers"},
+       six,
+       "map220: with whole numbers, 1 face could not keep its texture within half a texel, at "
+       "most 20.0 texels off (line 22 of the input map)\n" +
+           moved},
+      {"the six faces, plain",
+       {"--whole-numbers"},
+       six,
+       "map220: with whole numbers, 1 face could not keep its texture within half a texel, at "
+       "most 39.2 texels off (line 22 of the input map)\n" +
+           moved},
+      {"nothing to note",
+       {"--keep-alignment", "--whole-numbers"},
+       worldspawn_head + kept_face + "}\n}\n",
+       ""},
   };
   for (const auto& c : cases) {
     expect_notes(c);

@@ -64,6 +64,53 @@ TEST(WriteNotes, CountsTheMovedTexturesOfTheFacesConverted) {
   }
 }
 
+// With whole numbers, the faces off by more than half a texel, with the largest error, and the
+// planes moved, each with the first five of their lines; nothing when none is, or without the
+// option.
+TEST(WriteNotes, CountsTheFacesAndPlanesThatWholeNumbersMove) {
+  const std::string first_five = "(the first 5 at lines 3, 9, 12, 40, 41 of the input map)\n";
+  const struct {
+    const char* what;
+    whole_number_report whole;
+    int whole_numbers;
+    std::string notes;
+  } cases[] = {
+      {"one of each",
+       {1, 20.04, {22}, 1, 1, {47}, 1},
+       1,
+       "map220: with whole numbers, 1 face could not keep its texture within half a texel, at "
+       "most 20.0 texels off (line 22 of the input map)\n"
+       "map220: with whole numbers, 1 plane had to move a little to stand on whole points (line "
+       "47 of the input map)\n"},
+      {"more than five",
+       {7, 2064.46, {3, 9, 12, 40, 41}, 5, 6, {3, 9, 12, 40, 41}, 5},
+       1,
+       "map220: with whole numbers, 7 faces could not keep their texture within half a texel, "
+       "at most 2064.5 texels off " +
+           first_five +
+           "map220: with whole numbers, 6 planes had to move a little to stand on "
+           "whole points " +
+           first_five},
+      {"planes only",
+       {0, 0.0, {}, 0, 2, {5, 6}, 2},
+       1,
+       "map220: with whole numbers, 2 planes had to move a little to stand on whole points (lines "
+       "5, 6 of the input map)\n"},
+      {"none", {}, 1, ""},
+      {"without the option", {1, 20.04, {22}, 1, 1, {47}, 1}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pass_result result{};
+    result.faces = {10, 0, 0, 0, 0};
+    result.whole = c.whole;
+    char text[notes_text_size];
+    std::size_t length = write_notes(result, convert_options{1, target_automatic, c.whole_numbers},
+                                     text, sizeof text);
+    EXPECT_EQ(c.notes, std::string(text, length));
+  }
+}
+
 // A buffer too small for the notes gets as much as fits, ending in a line feed, and nothing is
 // written past it.
 TEST(WriteNotes, CutsNotesToTheBuffer) {

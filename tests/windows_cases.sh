@@ -84,7 +84,7 @@ case $case_name in
     $runner "$exe" >stdout 2>stderr
     expect_start stdout \
       'VOLKE convert Kingpin map to Kingpin valve map file.\r\nOr backwards\r\nUsage: '
-    expect_end stdout ' <input.map> <output.map>\r\n  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\r\n  --to LAYOUT       write every face in LAYOUT: valve220 or standard\r\n  --quiet           print no notes after the conversion, only errors\r\n  --help            show this text and exit\r\n  --version         show the version and exit\r\n'
+    expect_end stdout ' <input.map> <output.map>\r\n  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\r\n  --to LAYOUT       write every face in LAYOUT: valve220 or standard\r\n  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\r\n  --quiet           print no notes after the conversion, only errors\r\n  --help            show this text and exit\r\n  --version         show the version and exit\r\n'
     expect_bytes stderr ''
     $runner "$exe" in.map out.map >stdout 2>stderr
     expect_bytes stdout 'Conversion complete! Output saved to out.map\r\n'

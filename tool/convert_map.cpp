@@ -21,7 +21,7 @@ struct map_files {
 };
 
 pass_result failed_step(pass_status status, failure_reason reason) {
-  return pass_result{status, reason, {}, {}};
+  return pass_result{status, reason, {}, {}, {}};
 }
 
 // The input at path, or stdin for "-".

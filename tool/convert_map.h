@@ -34,8 +34,9 @@ enum target_layout {
 
 // What the command line asks of a conversion beyond its two paths.
 struct convert_options {
-  int keep_alignment;    // faces keep their textures where they were (alignment_result)
-  target_layout target;  // the layout written (target_automatic: the other one, face by face)
+  int keep_alignment;     // faces keep their textures where they were (alignment_result)
+  target_layout target;   // the layout written (target_automatic: the other one, face by face)
+  int whole_numbers = 0;  // standard lines written in whole numbers (whole_result)
 };
 
 // The face lines of a conversion that fit a line piece, by what became of them. Each face line is
@@ -62,12 +63,26 @@ struct alignment_report {
   std::size_t line_count;
 };
 
+// The standard lines of a conversion with whole_numbers whose texture, as a compiler that reads
+// their points, offsets and rotation as whole numbers lays it, is more than half a texel off the
+// original's somewhere on the face (whole_off), and those whose points had to leave the plane.
+struct whole_number_report {
+  unsigned long long off;
+  double largest_error;                               // in texels, of the faces off
+  unsigned long long off_lines[reported_line_count];  // the line numbers of the first few
+  std::size_t off_line_count;
+  unsigned long long moved;
+  unsigned long long moved_lines[reported_line_count];
+  std::size_t moved_line_count;
+};
+
 // What a conversion returns: how it ended and what it counted up to there.
 struct pass_result {
   pass_status status;
   failure_reason reason;  // the system's reason of a failed open, read, write, close or replace
   face_counts faces;
   alignment_report alignment;
+  whole_number_report whole;
 };
 
 // "-" as a path: standard input as the input path, standard output as the output path. Any

@@ -22,8 +22,31 @@ std::size_t convert_block(const batch_pass& pass, line_batch* batch, std::size_t
   line_reader reader;
   open_memory_reader(&reader, batch->input, batch->input_size, pass.line_end);
   reader.begin = from;
+  brush_run held;  // a block's runs end in it
+  held.count = 0;
+  batch->run.held = batch->run.options.whole_numbers ? &held : nullptr;
   convert_lines(&reader, &batch->run, writer, writer->file == nullptr ? while_room : to_the_end);
+  batch->run.held = nullptr;
   return reader.begin;
+}
+
+// With whole numbers, the cut after a block's last line feed moves back before the face lines
+// it follows, which may be a run that goes on in the next block. When every line of the block
+// may be one run, the block, of at least brush_run_block_size bytes, holds more lines than the
+// hold, so the run has outgrown it here: the cut stays, and the next block begins inside the
+// outgrown run, unless the bytes after the cut are a line longer than a piece, which ends it.
+std::size_t cut_between_runs(batch_pass* pass, const char* bytes, std::size_t cut,
+                             std::size_t size) {
+  pass->carry_in_outgrown_run = 0;
+  if (!pass->start.options.whole_numbers) {
+    return cut;
+  }
+  std::size_t before_run = cut_before_brush_run(bytes, cut);
+  if (before_run > 0) {
+    return before_run;
+  }
+  pass->carry_in_outgrown_run = size - cut < line_buffer_size;
+  return cut;
 }
 
 // The oldest block handed over and not yet taken by a worker, or null.
@@ -43,6 +66,7 @@ void convert_taken_batch(batch_pass* pass, line_batch* batch) {
   release_lock(pass->lock);
   batch->output.used = 0;
   batch->run = pass->start;
+  batch->run.run_outgrown = batch->in_outgrown_run;
   batch->converted = convert_block(*pass, batch, 0, &batch->output);
   acquire_lock(pass->lock);
   batch->state = batch_converted;
@@ -227,12 +251,13 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
 
 void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* state,
                              line_writer* output) {
-  pass->start = pass_state{state->markers, state->options, 0, {}, {}};
+  pass->start = pass_state{state->markers, state->options, 0, {}, {}, {}, nullptr, 0};
   pass->total = state;
   pass->line_end = reader->first_line_end;
   for (;;) {
     line_batch* batch = free_batch(pass, output);
     std::memcpy(batch->input, pass->carry, pass->carry_size);
+    batch->in_outgrown_run = pass->carry_in_outgrown_run;
     std::size_t size = pass->carry_size;
     size += read_input(reader, batch->input + size, pass->batch_size - size);
     if (size == 0) {
@@ -245,9 +270,11 @@ void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* 
         --cut;
       }
       if (cut == 0) {
+        pass->carry_in_outgrown_run = 0;  // the long line ends any run
         pass_long_line_through(pass, reader, batch->input, size, output);
         continue;
       }
+      cut = cut_between_runs(pass, batch->input, cut, size);
     }
     pass->carry_size = size - cut;
     std::memcpy(pass->carry, batch->input + cut, pass->carry_size);

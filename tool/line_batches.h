@@ -31,6 +31,7 @@ struct line_batch {
   std::size_t converted;  // the input bytes whose lines are in output; the rest are the pass's
   pass_state run;         // its lines, faces and report, counting from its first line
   batch_state state;      // under the pass's lock
+  int in_outgrown_run;    // it begins inside a run of face lines that outgrew the hold
 };
 
 struct batch_pass {
@@ -42,6 +43,7 @@ struct batch_pass {
   std::size_t batch_size;
   char* carry;  // the start of a line that the last block cut off
   std::size_t carry_size;
+  int carry_in_outgrown_run;   // the carried bytes go on a run that outgrew the hold
   unsigned long long filled;   // blocks handed over, and so the number of the next one
   unsigned long long written;  // blocks written to the output
   int closing;                 // the workers are to return

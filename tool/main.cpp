@@ -16,6 +16,7 @@ namespace {
 const char option_lines[] =
     "  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\n"
     "  --to LAYOUT       write every face in LAYOUT: valve220 or standard\n"
+    "  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\n"
     "  --quiet           print no notes after the conversion, only errors\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
@@ -60,6 +61,8 @@ void read_option(const char* argument, command_line* line) {
     line->options.keep_alignment = 1;
   } else if (std::strncmp(argument, "--to=", 5) == 0) {
     read_target_layout(argument + 5, line);
+  } else if (std::strcmp(argument, "--whole-numbers") == 0) {
+    line->options.whole_numbers = 1;
   } else if (std::strcmp(argument, "--quiet") == 0) {
     line->quiet = 1;
   } else if (std::strcmp(argument, "--help") == 0) {

@@ -16,23 +16,21 @@ int is_white(char c) {
 // A result without counts: the reader's failure, or pass_completed.
 pass_result input_result(const line_reader& reader) {
   if (reader.out_of_memory) {
-    return pass_result{pass_out_of_memory, 0, {}, {}};
+    return pass_result{pass_out_of_memory, 0, {}, {}, {}};
   }
   if (reader.failed) {
-    return pass_result{pass_read_failed, reader.error_number, {}, {}};
+    return pass_result{pass_read_failed, reader.error_number, {}, {}, {}};
   }
-  return pass_result{pass_completed, 0, {}, {}};
+  return pass_result{pass_completed, 0, {}, {}, {}};
 }
-
-}  // namespace
-
-namespace {
 
 // 1 when a face line is in the target layout already, by its own content.
 int is_in_target(const map_line& line, target_layout target) {
   return target == target_valve220 ? line.holds_bracket
                                    : target == target_standard && !line.holds_bracket;
 }
+
+}  // namespace
 
 // A line that no marker rule took: a face line converted, or copied as it is when it is in the
 // target layout already; any other line copied.
@@ -47,8 +45,6 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
   }
 }
 
-}  // namespace
-
 void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, line_run run) {
   // The most a line of a piece can become: a face line's conversion and line end, or a line with
   // the key and line ends the worldspawn rule writes after it.
@@ -56,6 +52,15 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
   map_line line;
   while ((run != while_room || writer->capacity - writer->used >= line_room) &&
          next_line(reader, &line)) {
+    if (state->held != nullptr) {
+      brush_step step = take_brush_line(reader, line, state, writer, run);
+      if (step == run_left) {
+        return;
+      }
+      if (step == line_taken) {
+        continue;
+      }
+    }
     if (!line.fits) {
       if (run == while_room && writer->capacity - writer->used < reader->end - reader->begin) {
         return;  // a long line, left where it starts: perhaps too long for the room
@@ -68,11 +73,18 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
     ++state->lines;
     std::string_view line_end = line_end_text(reader);
     if (!apply_marker_rules(&state->markers, line, line_end, writer)) {
-      write_unmarked_line(line, line_end, state, writer);
+      if (state->held != nullptr && !find_face_text(line).empty()) {
+        write_lone_brush_line(line, line_end, state, writer);
+      } else {
+        write_unmarked_line(line, line_end, state, writer);
+      }
     }
     if (run == until_markers_settle && markers_settled(state->markers)) {
       return;
     }
+  }
+  if (state->held != nullptr && !end_brush_run(reader, state, writer, run)) {
+    return;  // the run is left with the rest
   }
   end_marker_hold(&state->markers, line_end_text(reader), writer);  // the end of the input
 }
@@ -138,6 +150,7 @@ void add_run_counts(pass_state* total, const pass_state& part) {
   total->faces.unread += part.faces.unread;
   total->faces.already_in_target += part.faces.already_in_target;
   total->faces.texture_moved += part.faces.texture_moved;
+  add_whole_counts(total, part);
   total->alignment.fitted += part.alignment.fitted;
   total->alignment.invalid += part.alignment.invalid;
   for (std::size_t i = 0; i < part.alignment.line_count; ++i) {
@@ -163,7 +176,7 @@ std::string_view find_face_text(const map_line& line) {
 
 pass_result begin_map_input(map_input* input, std::FILE* file) {
   if (!open_line_reader(&input->reader, file)) {
-    return pass_result{pass_out_of_memory, 0, {}, {}};
+    return pass_result{pass_out_of_memory, 0, {}, {}, {}};
   }
   input->input_is_valve = detect_valve_format(&input->reader);
   return input_result(input->reader);
@@ -185,7 +198,19 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   line_writer writer;
   open_line_writer(&writer, output, output_data, sizeof output_data);
   line_reader* reader = &input->reader;
-  pass_state state{start_markers(input->input_is_valve, options.target), options, 0, {}, {}};
+  brush_run held;  // the pass's own runs, with whole numbers
+  held.count = 0;
+  pass_state state{start_markers(input->input_is_valve, options.target),
+                   options,
+                   0,
+                   {},
+                   {},
+                   {},
+                   options.whole_numbers ? &held : nullptr,
+                   0};
+  if (options.whole_numbers && threads.batch_size < brush_run_block_size) {
+    threads.batch_size = brush_run_block_size;
+  }
   batch_pass batches;
   if (open_batch_pass(&batches, threads.workers, threads.batch_size)) {
     // Up to the first worldspawn line and the end of the holds here; from there the markers stay
@@ -198,10 +223,11 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   int written = flush_line_writer(&writer);
   pass_result result = input_result(*reader);
   if (result.status == pass_completed && !written) {
-    result = pass_result{pass_write_failed, writer.error_number, {}, {}};
+    result = pass_result{pass_write_failed, writer.error_number, {}, {}, {}};
   }
   result.faces = state.faces;
   result.alignment = state.alignment;
+  result.whole = state.whole;
   return result;
 }
 

@@ -113,6 +113,53 @@ void note_alignment(note_text* notes, const alignment_report& report) {
   }
 }
 
+// " (lines 4, 6 of the input map)", " (the first 5 at lines 4, 6, 9, 12, 20 of the input map)"
+void add_line_numbers(note_text* notes, const unsigned long long* lines, std::size_t line_count,
+                      unsigned long long count) {
+  if (line_count == 0) {
+    return;
+  }
+  if (count > line_count) {
+    add_text(notes, " (the first ");
+    add_count(notes, line_count);
+    add_text(notes, " at ");
+  } else {
+    add_text(notes, " (");
+  }
+  add_text(notes, plural(line_count, "line ", "lines "));
+  for (std::size_t i = 0; i < line_count; ++i) {
+    add_text(notes, i == 0 ? "" : ", ");
+    add_count(notes, lines[i]);
+  }
+  add_text(notes, " of the input map)");
+}
+
+// "map220: with whole numbers, 1 face could not keep its texture within half a texel, at most 20
+// texels off (line 22 of the input map)", then "map220: with whole numbers, 1 plane had to move a
+// little to stand on whole points (line 47 of the input map)", each when it has faces.
+void note_whole_numbers(note_text* notes, const whole_number_report& report) {
+  if (report.off > 0) {
+    add_text(notes, "map220: with whole numbers, ");
+    add_count(notes, report.off);
+    add_text(notes, plural(report.off, " face could not keep its", " faces could not keep their"));
+    add_text(notes, " texture within half a texel, at most ");
+    char error[32];
+    int length = std::snprintf(error, sizeof error, "%.1f", report.largest_error);
+    add_text(notes, length > 0 && static_cast<std::size_t>(length) < sizeof error ? error : "?");
+    add_text(notes, " texels off");
+    add_line_numbers(notes, report.off_lines, report.off_line_count, report.off);
+    end_line(notes);
+  }
+  if (report.moved > 0) {
+    add_text(notes, "map220: with whole numbers, ");
+    add_count(notes, report.moved);
+    add_text(notes, plural(report.moved, " plane", " planes"));
+    add_text(notes, " had to move a little to stand on whole points");
+    add_line_numbers(notes, report.moved_lines, report.moved_line_count, report.moved);
+    end_line(notes);
+  }
+}
+
 }  // namespace
 
 std::size_t write_notes(const pass_result& result, const convert_options& options, char* text,
@@ -133,6 +180,9 @@ std::size_t write_notes(const pass_result& result, const convert_options& option
   }
   if (options.keep_alignment && result.alignment.fitted + result.alignment.invalid > 0) {
     note_alignment(&notes, result.alignment);
+  }
+  if (options.whole_numbers) {
+    note_whole_numbers(&notes, result.whole);
   }
   return notes.used;
 }

@@ -8,7 +8,7 @@
 #include "convert_map.h"
 
 // Room for every note a conversion can give, each line with its counts and line numbers.
-constexpr std::size_t notes_text_size = 1024;
+constexpr std::size_t notes_text_size = 2048;
 
 // Writes the notes on a completed conversion with these options into text (size bytes, at least
 // 1), each line ending in "\n", and returns their length; text then holds "" when there is
@@ -21,6 +21,10 @@ constexpr std::size_t notes_text_size = 1024;
 //   map220: 2 faces could not keep their texture exactly (lines 4, 6 of the input map):
 //   map220:   1 slanted or stretched in a way the standard layout cannot hold, ...
 //   map220:   1 whose texture cannot be laid on the face (...), converted as without ...
+//   map220: with whole numbers, 1 face could not keep its texture within half a texel, at most
+//           20.0 texels off (line 22 of the input map)                 (with whole_numbers)
+//   map220: with whole numbers, 1 plane had to move a little to stand on whole points (line 47
+//           of the input map)                                          (with whole_numbers)
 // (each note above is one line). Text that does not fit is cut, and still ends in "\n".
 std::size_t write_notes(const pass_result& result, const convert_options& options, char* text,
                         std::size_t size);

@@ -1,0 +1,225 @@
+// A brush's face lines held together for whole numbers, then written in order, each with the
+// polygon its brush gives it.
+#include <cassert>
+#include <cstring>
+
+#include "face_line.h"
+#include "map_pass.h"
+
+namespace {
+
+// The most a line of a piece can become in the output, as the pass's loop counts it.
+constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
+
+int is_white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The conversion whole numbers ask for a face line: a Valve 220 line going to standard is written
+// whole, and so is a standard line with --to standard, which is in the target layout already;
+// any other line takes the conversion it takes without them (whole_untouched): a standard line
+// going to Valve 220, a Valve 220 line with --to valve220.
+whole_conversion whole_conversion_of(int is_valve, const convert_options& options) {
+  if (is_valve && options.target != target_valve220) {
+    return options.keep_alignment ? whole_valve_to_standard_aligned : whole_valve_to_standard;
+  }
+  if (!is_valve && options.target == target_standard) {
+    return options.keep_alignment ? whole_standard_to_standard_aligned : whole_standard_to_standard;
+  }
+  return whole_untouched;
+}
+
+void note_line(unsigned long long* lines, std::size_t* count, unsigned long long line) {
+  if (*count < reported_line_count) {
+    lines[(*count)++] = line;
+  }
+}
+
+// What became of a line written in whole numbers, in the state's reports, as line.
+void note_whole_outcome(const whole_outcome& outcome, unsigned long long line, pass_state* state) {
+  whole_number_report* whole = &state->whole;
+  if (outcome.result == whole_off) {
+    ++whole->off;
+    whole->largest_error =
+        outcome.error > whole->largest_error ? outcome.error : whole->largest_error;
+    note_line(whole->off_lines, &whole->off_line_count, line);
+  }
+  if (outcome.plane_moved) {
+    ++whole->moved;
+    note_line(whole->moved_lines, &whole->moved_line_count, line);
+  }
+  if (outcome.alignment == alignment_fitted || outcome.alignment == alignment_invalid) {
+    alignment_report* alignment = &state->alignment;
+    ++(outcome.alignment == alignment_fitted ? alignment->fitted : alignment->invalid);
+    note_line(alignment->lines, &alignment->line_count, line);
+  }
+}
+
+// A face line as the run holds it: its bytes with its own line end, its face text among them,
+// and its number in the input.
+struct run_line {
+  std::string_view bytes;
+  std::size_t line_end_length;
+  std::string_view face_text;
+  unsigned long long number;
+};
+
+run_line run_line_of(const map_line& line, unsigned long long number) {
+  return {std::string_view(line.text, line.length + line.line_end_length), line.line_end_length,
+          find_face_text(line), number};
+}
+
+// Writes one face line of a run, or of no run when planes is null, with line_end after it, and
+// counts and notes it as the input's line. A standard line that is whole already is copied as
+// it stands, as a line in the target layout is.
+void write_run_line(const run_line& line, const brush_planes* planes, std::size_t index,
+                    std::string_view line_end, pass_state* state, line_writer* writer) {
+  int is_valve = is_valve_face(line.face_text);
+  whole_conversion conversion = whole_conversion_of(is_valve, state->options);
+  if (conversion == whole_untouched) {
+    // The pass notes a face at the state's current line: the held line's, for this call.
+    map_line held{
+        line.bytes.data(), line.bytes.size() - line.line_end_length, line.line_end_length, 1, 0,
+        is_valve};
+    unsigned long long current = state->lines;
+    state->lines = line.number;
+    write_unmarked_line(held, line_end, state, writer);
+    state->lines = current;
+    return;
+  }
+  constexpr std::size_t line_end_room = 2;  // as write_face_line copies it
+  char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
+  whole_outcome outcome;
+  std::size_t length = write_whole_face(line.face_text, conversion, planes, index, out, &outcome);
+  // A standard line with --to standard is in the target layout, copied or rewritten in it.
+  unsigned long long* count = is_valve ? &state->faces.from_valve : &state->faces.already_in_target;
+  ++*(outcome.result == whole_unread ? &state->faces.unread : count);
+  state->faces.texture_moved += static_cast<unsigned long long>(outcome.texture_moves);
+  note_whole_outcome(outcome, line.number, state);
+  if (!is_valve && outcome.result == whole_copied) {
+    write_bytes(writer, line.bytes.data(), line.bytes.size());
+    return;
+  }
+  std::memcpy(out + length, line_end.data(), line_end_room);
+  commit_bytes(writer, length + line_end.size());
+}
+
+void write_held_run(pass_state* state, std::string_view line_end, line_writer* writer) {
+  brush_run* held = state->held;
+  run_line lines[max_brush_faces];
+  std::string_view texts[max_brush_faces];
+  for (std::size_t i = 0; i < held->count; ++i) {
+    std::string_view bytes(held->texts[i], held->lengths[i]);
+    lines[i] = {bytes, held->line_end_lengths[i],
+                bytes.substr(held->face_starts[i],
+                             held->lengths[i] - held->face_starts[i] - held->line_end_lengths[i]),
+                held->lines[i]};
+    texts[i] = lines[i].face_text;
+  }
+  brush_planes planes;
+  read_brush_planes(texts, held->count, &planes);
+  for (std::size_t i = 0; i < held->count; ++i) {
+    write_run_line(lines[i], &planes, i, line_end, state, writer);
+  }
+  held->count = 0;
+}
+
+// A line that the pass must not hold in a run: one longer than a piece, one that a marker rule
+// may take (both keys begin with a quote), and one that is no face line.
+int ends_run(const map_line& line) {
+  return !line.fits || line.holds_quote || find_face_text(line).empty();
+}
+
+}  // namespace
+
+brush_step take_brush_line(line_reader* reader, const map_line& line, pass_state* state,
+                           line_writer* writer, line_run run) {
+  if (ends_run(line)) {
+    state->run_outgrown = 0;
+    return end_brush_run(reader, state, writer, run) ? line_after_run : run_left;
+  }
+  ++state->lines;
+  run_line taken = run_line_of(line, state->lines);
+  if (state->run_outgrown) {
+    write_run_line(taken, nullptr, 0, line_end_text(reader), state, writer);
+    return line_taken;
+  }
+  brush_run* held = state->held;
+  if (held->count == 0) {
+    held->start = reader->begin - taken.bytes.size();
+  }
+  std::memcpy(held->texts[held->count], taken.bytes.data(), taken.bytes.size());
+  held->lengths[held->count] = taken.bytes.size();
+  held->face_starts[held->count] = static_cast<std::size_t>(taken.face_text.data() - line.text);
+  held->line_end_lengths[held->count] = line.line_end_length;
+  held->lines[held->count] = state->lines;
+  ++held->count;
+  if (held->count == max_brush_faces) {
+    if (!end_brush_run(reader, state, writer, run)) {
+      return run_left;
+    }
+    state->run_outgrown = 1;
+  }
+  return line_taken;
+}
+
+void write_lone_brush_line(const map_line& line, std::string_view line_end, pass_state* state,
+                           line_writer* writer) {
+  write_run_line(run_line_of(line, state->lines), nullptr, 0, line_end, state, writer);
+}
+
+int end_brush_run(line_reader* reader, pass_state* state, line_writer* writer, line_run run) {
+  brush_run* held = state->held;
+  if (held->count == 0) {
+    return 1;
+  }
+  // The run's lines, and room for the line after them, which the loop's own test has counted.
+  if (run == while_room && writer->capacity - writer->used < (held->count + 1) * line_room) {
+    assert(reader->file == nullptr);  // a block in memory, which the reader can go back in
+    reader->begin = held->start;
+    state->lines -= held->count;
+    held->count = 0;
+    return 0;
+  }
+  write_held_run(state, line_end_text(reader), writer);
+  return 1;
+}
+
+std::size_t cut_before_brush_run(const char* bytes, std::size_t cut) {
+  while (cut > 0) {
+    std::size_t start = cut - 1;  // the line before the cut ends in the line feed at cut - 1
+    while (start > 0 && bytes[start - 1] != '\n') {
+      --start;
+    }
+    std::size_t length = cut - 1 - start;
+    length -= length > 0 && bytes[start + length - 1] == '\r';
+    const char* text = bytes + start;
+    std::size_t first = 0;
+    while (first < length && is_white(text[first])) {
+      ++first;
+    }
+    int joins_run = length < max_piece_length && first < length && text[first] == '(' &&
+                    std::memchr(text, '"', length) == nullptr;
+    if (!joins_run) {
+      return cut;
+    }
+    cut = start;
+  }
+  return 0;
+}
+
+void add_whole_counts(pass_state* total, const pass_state& part) {
+  whole_number_report* whole = &total->whole;
+  whole->off += part.whole.off;
+  if (part.whole.largest_error > whole->largest_error) {
+    whole->largest_error = part.whole.largest_error;
+  }
+  for (std::size_t i = 0; i < part.whole.off_line_count; ++i) {
+    note_line(whole->off_lines, &whole->off_line_count, total->lines + part.whole.off_lines[i]);
+  }
+  whole->moved += part.whole.moved;
+  for (std::size_t i = 0; i < part.whole.moved_line_count; ++i) {
+    note_line(whole->moved_lines, &whole->moved_line_count,
+              total->lines + part.whole.moved_lines[i]);
+  }
+}
