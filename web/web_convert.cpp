@@ -17,21 +17,15 @@ struct page_choices {
   int whole_numbers;
 };
 
-// The one place where the page's choices become the tool's options. Returns 0, after a note on
-// stderr that names the choice, when this build of the tool has no option for it.
-int read_page_choices(const page_choices& choices, convert_options* options) {
-  *options = convert_options{};
-  options->keep_alignment = choices.keep_alignment;
-  options->target = choices.target == page_valve220   ? target_valve220
-                    : choices.target == page_standard ? target_standard
-                                                      : target_automatic;
-  if (choices.whole_numbers) {
-    (void)std::fputs(
-        "map220: whole numbers for the stock Kingpin compiler are not available in this build\n",
-        stderr);
-    return 0;
-  }
-  return 1;
+// The one place where the page's choices become the tool's options.
+convert_options read_page_choices(const page_choices& choices) {
+  convert_options options{};
+  options.keep_alignment = choices.keep_alignment;
+  options.target = choices.target == page_valve220   ? target_valve220
+                   : choices.target == page_standard ? target_standard
+                                                     : target_automatic;
+  options.whole_numbers = choices.whole_numbers;
+  return options;
 }
 
 // The layout the map goes to when the tool decides: the other one than its first face line's.
@@ -50,14 +44,11 @@ int automatic_target(const char* input_path) {
 }  // namespace
 
 // What the worker calls. Returns the layout the output is in (page_valve220 or
-// page_standard) after a completed conversion, 0 after a failure, and -1 when a choice is not
-// available; the notes are on stderr in each case.
+// page_standard) after a completed conversion, 0 after a failure; the notes, or the failure, are
+// on stderr in each case.
 extern "C" int web_convert(const char* input_path, const char* output_path, int keep_alignment,
                            int target, int whole_numbers) {
-  convert_options options;
-  if (!read_page_choices(page_choices{keep_alignment, target, whole_numbers}, &options)) {
-    return -1;
-  }
+  convert_options options = read_page_choices(page_choices{keep_alignment, target, whole_numbers});
   int output_target = target != page_automatic ? target : automatic_target(input_path);
   pass_result result = convert_map_file(input_path, output_path, options);
   if (result.status != pass_completed) {

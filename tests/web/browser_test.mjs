@@ -25,10 +25,7 @@ if (process.argv.length < 6) {
 }
 const skipped_code = 77;
 
-// The choices of the page and the tool's options for them. The tool has no whole numbers yet:
-// until it has, the page refuses that choice with a note, and the case that uses it is checked
-// for that refusal instead. Delete the next line once it has.
-const not_in_tool_yet = "the tool has no --whole-numbers yet";
+// The choices of the page and the tool's options for them.
 const choice_cases = [
   { name: "plain", options: { keepAlignment: false }, args: [] },
   { name: "keep alignment", options: { keepAlignment: true }, args: ["--keep-alignment"] },
@@ -37,10 +34,11 @@ const choice_cases = [
   { name: "to standard, keep alignment", options: { keepAlignment: true, to: "standard" },
     args: ["--keep-alignment", "--to", "standard"] },
   { name: "whole numbers", options: { keepAlignment: true, wholeNumbers: true },
-    args: ["--keep-alignment", "--whole-numbers"], later: true },
+    args: ["--keep-alignment", "--whole-numbers"] },
+  { name: "to standard, whole numbers", options: { keepAlignment: false, to: "standard", wholeNumbers: true },
+    args: ["--to", "standard", "--whole-numbers"] },
 ];
-const available_cases = choice_cases.filter((c) => !(c.later && typeof not_in_tool_yet === "string"));
-const refused_cases = choice_cases.filter((c) => !available_cases.includes(c));
+const available_cases = choice_cases;
 
 let failures = 0;
 let checks = 0;
@@ -151,12 +149,6 @@ async function compare_api(page, inputs, label) {
       }
       compared += 1;
     }
-  }
-  for (const choice of refused_cases) {
-    const got = await convert_in_page(page, fs.readFileSync(inputs[0]), choice.options);
-    check(!got.ok && got.notes.length === 1 && /^map220: .* not available in this build$/.test(got.notes[0]),
-          `${label} ${choice.name} is refused with a note (${not_in_tool_yet}): ` +
-          JSON.stringify(got));
   }
   const unknown = await convert_in_page(page, Buffer.from("{\n}\n"), { to: "sideways" });
   check(!unknown.ok && /^map220: unknown target layout/.test(unknown.notes[0]),
