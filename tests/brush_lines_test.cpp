@@ -11,34 +11,12 @@
 
 #include "convert_map.h"
 #include "map_pass.h"
+#include "pass_runs.h"
 #include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The whole pass in memory with the given threads (no workers: line by line); *result gets what
-// the pass returned.
-std::string convert_with(const std::string& map, pass_threads threads,
-                         const convert_options& options, pass_result* result = nullptr) {
-  std::FILE* input = fmemopen(const_cast<char*>(map.data()), map.size(), "rb");
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* output = open_memstream(&data, &size);
-  map_input head;
-  EXPECT_EQ(pass_completed, begin_map_input(&head, input).status);
-  pass_result converted = convert_map_lines_with(&head, output, threads, options);
-  EXPECT_EQ(pass_completed, converted.status);
-  if (result != nullptr) {
-    *result = converted;
-  }
-  end_map_input(&head);
-  std::fclose(input);
-  std::fclose(output);
-  std::string text(data, size);
-  std::free(data);
-  return text;
-}
 
 const pass_threads line_by_line{0, default_batch_size};
 constexpr convert_options aligned_whole{1, target_automatic, 1};

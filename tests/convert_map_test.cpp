@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "map_pass.h"
+#include "pass_runs.h"
 #include "test_files.h"
 
 namespace {
@@ -188,29 +189,6 @@ TEST(ConvertMapStream, WritesTheInputsLineEnds) {
   std::string long_line(5000, 'x');
   EXPECT_EQ(long_line + "\r\n" + valve_face_line + "\r\n",
             convert_bytes(long_line + "\r\n" + standard_face_line + "\n"));
-}
-
-// The whole pass in memory with the given threads: no workers converts line by line. *result,
-// when given, gets what the pass returned.
-std::string convert_with(const std::string& map, pass_threads threads,
-                         const convert_options& options = {}, pass_result* result = {}) {
-  std::FILE* input = fmemopen(const_cast<char*>(map.data()), map.size(), "rb");
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* output = open_memstream(&data, &size);
-  map_input head;
-  EXPECT_EQ(pass_completed, begin_map_input(&head, input).status);
-  pass_result converted = convert_map_lines_with(&head, output, threads, options);
-  EXPECT_EQ(pass_completed, converted.status);
-  if (result != nullptr) {
-    *result = converted;
-  }
-  end_map_input(&head);
-  std::fclose(input);
-  std::fclose(output);
-  std::string text(data, size);
-  std::free(data);
-  return text;
 }
 
 // After the first worldspawn line the rest goes to worker threads in blocks cut after a line

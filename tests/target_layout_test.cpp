@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "map_pass.h"
+#include "pass_runs.h"
 #include "projection_check.h"
 #include "test_files.h"
 
@@ -22,24 +23,7 @@ namespace fs = std::filesystem;
 // what it returned.
 std::string convert_text(const std::string& map, convert_options options,
                          pass_threads threads = {0, default_batch_size}, pass_result* result = {}) {
-  std::FILE* input =
-      map.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(map.data()), map.size(), "rb");
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* output = open_memstream(&data, &size);
-  map_input head;
-  EXPECT_EQ(pass_completed, begin_map_input(&head, input).status);
-  pass_result converted = convert_map_lines_with(&head, output, threads, options);
-  EXPECT_EQ(pass_completed, converted.status);
-  if (result != nullptr) {
-    *result = converted;
-  }
-  end_map_input(&head);
-  std::fclose(input);
-  std::fclose(output);
-  std::string text(data, size);
-  std::free(data);
-  return text;
+  return convert_with(map, threads, options, result);
 }
 
 convert_options to(target_layout target, int keep_alignment = 0) {
