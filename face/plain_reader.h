@@ -174,7 +174,9 @@ template <int valued>
   field->text = std::string_view(p, static_cast<std::size_t>(after - p));
   field->kind = kept_number_kind;
   if constexpr (valued) {
-    std::uint64_t magnitude = digits_value(word, digits);
+    // A single digit, as most axis components are ("0", "-1"), needs no joining of digits.
+    std::uint64_t magnitude =
+        digits == 1 ? static_cast<std::uint64_t>(*s - '0') : digits_value(word, digits);
     field->number = with_sign(static_cast<float>(static_cast<std::int32_t>(magnitude)), negative);
   }
   return after;
