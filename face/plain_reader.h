@@ -264,7 +264,8 @@ int read_all_plain_fields(const char* p, const char* end, face_field* fields, do
 }
 
 // Reads a plain face text of layout, size bytes at text followed by its padding, with placement
-// (read_face_fields). A kept number's value is set unless reading is values_unless_kept. With
+// (read_face_fields). A kept number's value is set unless reading is values_unless_kept, or is
+// values_to_compare and the number is not one that face_texture_moves compares. With
 // exact_values, exacts[placement.place[i]] gets each number as compilers read it
 // (read_plain_number_into), and a text is plain only when each of its numbers is in the common
 // forms. Returns 1 when the text is plain, else 0.
