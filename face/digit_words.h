@@ -51,6 +51,13 @@ inline int count_leading_digits(std::uint64_t word) {
 // are moved to the word's end so that zeros lead, then joined by pairs, fours and eights.
 inline std::uint64_t digits_value(std::uint64_t word, int count) {
   std::uint64_t x = word ^ every_byte('0');
+  if (count <= 4) {
+    // Most numbers of a map: the same in the low half, whose two pairs are joined by one product,
+    // (a + b * 2^16) * (1 + 100 * 2^16) holding 100 a + b in its third and fourth bytes.
+    std::uint64_t low = (x << (32 - 8 * count)) & 0xffffffffu;
+    low = low * 10 + (low >> 8);
+    return (((low & 0x00ff00ffu) * 0x00640001u) >> 16) & 0xffffu;
+  }
   int shift = 32 - 4 * count;  // 64 - 8 * count in two steps: a shift by 64 is undefined
   x = (x << shift) << shift;
   x = x * 10 + (x >> 8);

@@ -142,6 +142,12 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out, int* t
 int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
                        const vector3& u_axis, const vector3& v_axis);
 
+// face_texture_moves of the same face, found with a few comparisons for the faces maps are
+// mostly made of: a rotation of whole quarter turns, whose base axes are exact, or axes that miss
+// those of every rotation. Any other face is left to face_texture_moves.
+int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vector3& p3,
+                               float rotation, const vector3& u_axis, const vector3& v_axis);
+
 // Scales x, y, z to unit length when their length exceeds length_floor; returns the length
 // before scaling, sqrt((x*x + y*y) + z*z). A length at or below the floor, or NaN, leaves the
 // vector as it was.

@@ -24,7 +24,21 @@ enum plain_reading {
   // Every value, and the double compilers read from the text (exacts); a number out of the common
   // forms ends the plain reading. For the conversions that keep the alignment.
   exact_values,
+  // Every value of the numbers that face_texture_moves compares (the points, the rotation and the
+  // axes), the others' as values_unless_kept; for a Valve 220 text read at the standard positions
+  // with its axes kept after them (valve_to_standard_keeping_axes), as the plain conversion to
+  // standard reads it to count the faces whose texture it moves.
+  values_to_compare,
 };
+
+// How a plain reading reads the number it puts at place.
+constexpr plain_reading reading_at(plain_reading reading, std::size_t place) {
+  if (reading != values_to_compare) {
+    return reading;
+  }
+  int compared = is_coordinate(place) || place == standard_rotation || place >= kept_u_axis_x;
+  return compared ? values_to_compare : values_unless_kept;
+}
 
 // A plain text is read in one pass from a copy followed by plain_padding line feeds, which end
 // every digit run and every name at the end without a bound check, and leave room for reading
@@ -141,12 +155,16 @@ inline std::uint64_t line_feeds(std::uint64_t word) {
 }
 
 // read_plain_number for a number whose value is needed only when it is not kept, since a kept
-// number is written as its text: the points and offsets of a Valve 220 line.
-inline const char* read_plain_number_unless_kept(const char* p, const char* end,
-                                                 face_field* field) {
+// number is written as its text: the points and offsets of a Valve 220 line. With valued, a kept
+// number's value is set too, from the digits counted, as read_plain_number sets it.
+template <int valued>
+[[gnu::always_inline]] inline const char* read_plain_number_unless_kept(const char* p,
+                                                                        const char* end,
+                                                                        face_field* field) {
   int negative = *p == '-';
   const char* s = p + negative;
-  int digits = count_leading_digits(load_word(s));
+  std::uint64_t word = load_word(s);
+  int digits = count_leading_digits(word);
   const char* after = s + digits;
   // Decimals, numbers beyond a word, and whole numbers written anew ("064", "-0").
   int zero_leads = *s == '0';
@@ -155,6 +173,12 @@ inline const char* read_plain_number_unless_kept(const char* p, const char* end,
   }
   field->text = std::string_view(p, static_cast<std::size_t>(after - p));
   field->kind = kept_number_kind;
+  if constexpr (valued) {
+    // A single digit, as most axis components are ("0", "-1"), needs no joining of digits.
+    std::uint64_t magnitude =
+        digits == 1 ? static_cast<std::uint64_t>(*s - '0') : digits_value(word, digits);
+    field->number = with_sign(static_cast<float>(static_cast<std::int32_t>(magnitude)), negative);
+  }
   return after;
 }
 
@@ -205,7 +229,7 @@ const char* read_plain_field(const char* p, const char* end, face_field* field, 
   } else if constexpr (reading == every_value) {
     return read_plain_number(p, end, field);
   } else {
-    return read_plain_number_unless_kept(p, end, field);
+    return read_plain_number_unless_kept<reading == values_to_compare>(p, end, field);
   }
 }
 
@@ -231,7 +255,8 @@ template <const line_template& layout, const field_placement& placement, plain_r
 int read_all_plain_fields(const char* p, const char* end, face_field* fields, double* exacts,
                           std::index_sequence<i...>) {
   // Each step stops at the first byte that is not its own, so p never passes the end.
-  return ((p = read_plain_field<layout, i, placement.place[i] == dropped_field, reading>(
+  return ((p = read_plain_field<layout, i, placement.place[i] == dropped_field,
+                                reading_at(reading, placement.place[i])>(
                p, end, placement.place[i] == dropped_field ? nullptr : &fields[placement.place[i]],
                reading == exact_values ? exacts + placement.place[i] : nullptr)) &&
           ...) &&
@@ -239,7 +264,8 @@ int read_all_plain_fields(const char* p, const char* end, face_field* fields, do
 }
 
 // Reads a plain face text of layout, size bytes at text followed by its padding, with placement
-// (read_face_fields). A kept number's value is set unless reading is values_unless_kept. With
+// (read_face_fields). A kept number's value is set unless reading is values_unless_kept, or is
+// values_to_compare and the number is not one that face_texture_moves compares. With
 // exact_values, exacts[placement.place[i]] gets each number as compilers read it
 // (read_plain_number_into), and a text is plain only when each of its numbers is in the common
 // forms. Returns 1 when the text is plain, else 0.

@@ -381,22 +381,35 @@ vector3d widened(const vector3& v) {
   return {static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
 }
 
-}  // namespace
-
-int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
-                       const vector3& u_axis, const vector3& v_axis) {
-  // The normal as find_plane takes it, less its length, which picks the same row; products and
-  // differences of floats, as good as exact in double.
+// The normal as find_plane takes it, less its length, which picks the same row; products and
+// differences of floats, as good as exact in double.
+vector3d unscaled_normal(const vector3& p1, const vector3& p2, const vector3& p3) {
   vector3d a = widened(p1);
   vector3d b = widened(p2);
   vector3d c = widened(p3);
   vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
   vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
-  vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+  return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+}
+
+// How far an axis component may lie from the compilers' and count as the same.
+constexpr double same_component = 0.001;
+
+// 1 when the face has a texture for compilers to show: its points span a plane and its numbers
+// are finite.
+int has_texture(const vector3d& n, float rotation, const vector3d& u, const vector3d& v) {
+  return is_finite(n) && dot(n, n) != 0.0 && std::isfinite(rotation) && is_finite(u) &&
+         is_finite(v);
+}
+
+}  // namespace
+
+int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
+                       const vector3& u_axis, const vector3& v_axis) {
+  vector3d n = unscaled_normal(p1, p2, p3);
   vector3d u = widened(u_axis);
   vector3d v = widened(v_axis);
-  if (!is_finite(n) || dot(n, n) == 0.0 || !std::isfinite(rotation) || !is_finite(u) ||
-      !is_finite(v)) {
+  if (!has_texture(n, rotation, u, v)) {
     return 0;
   }
   const base_row& row = winning_row(n);
@@ -410,7 +423,6 @@ int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, 
   s_axis[row.t_axis] = sine;
   t_axis[row.s_axis] = sine;
   t_axis[row.t_axis] = -cosine;
-  constexpr double same_component = 0.001;
   const double given[6] = {u.x, u.y, u.z, v.x, v.y, v.z};
   const double derived[6] = {s_axis[0], s_axis[1], s_axis[2], t_axis[0], t_axis[1], t_axis[2]};
   for (int i = 0; i < 6; ++i) {
@@ -419,4 +431,85 @@ int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, 
     }
   }
   return 0;
+}
+
+namespace {
+
+// The world axes of the row winning_row picks for a normal that is finite and not zero: the axis
+// of its largest component, z before x before y on a tie, since the rows run floor, ceiling,
+// west, east, south, north, and the row's s and t axes.
+struct row_axes {
+  int normal;
+  int s;
+  int t;
+};
+
+row_axes winning_axes(const vector3d& n) {
+  double x = std::fabs(n.x);
+  double y = std::fabs(n.y);
+  double z = std::fabs(n.z);
+  if (z >= x && z >= y) {
+    return {2, 0, 1};
+  }
+  return x >= y ? row_axes{0, 1, 2} : row_axes{1, 0, 2};
+}
+
+// Beyond this many degrees a rotation is left to face_texture_moves: 90 times a float's whole
+// number of quarter turns stays exact well within it.
+constexpr double max_quick_rotation = 1e6;
+// A rotation farther than this from every quarter turn has a cosine and a sine both larger than
+// sin(0.1 degrees) = 0.001745 in magnitude.
+constexpr double off_quarter_degrees = 0.1;
+// An axis component that small misses either by more than same_component.
+constexpr double missing_component = 0.0005;
+// Turned by any r, the s axis is (cos r, sin r) on the row's axes and the t axis (sin r, -cos r):
+// axes that match them to same_component have u_i and -v_j, and u_j and v_i, within twice that
+// of each other, rounding included.
+constexpr double paired_components = 0.0021;
+
+}  // namespace
+
+int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vector3& p3,
+                               float rotation, const vector3& u_axis, const vector3& v_axis) {
+  vector3d n = unscaled_normal(p1, p2, p3);
+  const double u[3] = {static_cast<double>(u_axis.x), static_cast<double>(u_axis.y),
+                       static_cast<double>(u_axis.z)};
+  const double v[3] = {static_cast<double>(v_axis.x), static_cast<double>(v_axis.y),
+                       static_cast<double>(v_axis.z)};
+  if (!has_texture(n, rotation, {u[0], u[1], u[2]}, {v[0], v[1], v[2]})) {
+    return 0;
+  }
+  row_axes row = winning_axes(n);
+  // Both axes are 0 along the normal's axis, whatever the rotation.
+  if (std::fabs(u[row.normal]) > same_component || std::fabs(v[row.normal]) > same_component) {
+    return 1;
+  }
+  double ui = u[row.s];
+  double uj = u[row.t];
+  double vi = v[row.s];
+  double vj = v[row.t];
+  double r = static_cast<double>(rotation);
+  if (!(std::fabs(r) <= max_quick_rotation)) {
+    return face_texture_moves(p1, p2, p3, rotation, u_axis, v_axis);
+  }
+  double quarters = nearest_whole(r / 90.0);
+  if (r == 90.0 * quarters) {
+    // Cosine and sine exact, as turn gives them: the same differences as face_texture_moves.
+    const double quarter_cosines[] = {1.0, 0.0, -1.0, 0.0};
+    const double quarter_sines[] = {0.0, 1.0, 0.0, -1.0};
+    int quarter = static_cast<int>(quarters) & 3;  // two's complement: -1 is the fourth
+    double c = quarter_cosines[quarter];
+    double s = quarter_sines[quarter];
+    return std::fabs(ui - c) > same_component || std::fabs(uj - s) > same_component ||
+           std::fabs(vi - s) > same_component || std::fabs(vj - -c) > same_component;
+  }
+  if (std::fabs(ui + vj) > paired_components || std::fabs(uj - vi) > paired_components) {
+    return 1;
+  }
+  double smallest =
+      std::fmin(std::fmin(std::fabs(ui), std::fabs(uj)), std::fmin(std::fabs(vi), std::fabs(vj)));
+  if (std::fabs(r - 90.0 * quarters) >= off_quarter_degrees && smallest < missing_component) {
+    return 1;
+  }
+  return face_texture_moves(p1, p2, p3, rotation, u_axis, v_axis);
 }

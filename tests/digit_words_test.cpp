@@ -55,6 +55,13 @@ TEST(DigitWords, CountAndValueTheLeadingDigits) {
       {"80\0"
        "12345",
        2, 80},
+      // Up to four digits are joined in the word's low half, whatever lies beyond them.
+      {"9999 999", 4, 9999},
+      {"1344)999", 4, 1344},
+      {"0064.999", 4, 64},
+      {"705 9999", 3, 705},
+      {"10.99999", 2, 10},
+      {"7 999999", 1, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
