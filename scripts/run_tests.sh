@@ -54,7 +54,9 @@ for source in face/*.cpp tool/*.cpp; do
        if grep -q '_WIN32' "$source"; then windows_sources+=("$source"); fi ;;
   esac
 done
-clang-tidy --quiet -p build/dev "${sources[@]}"
+# One clang-tidy a source, on every processor: it fails when any of them finds something.
+tidy_jobs=$(nproc)
+printf '%s\n' "${sources[@]}" | xargs -P "$tidy_jobs" -n 1 clang-tidy --quiet -p build/dev
 if [ -f build/dev/windows/compile_commands.json ]; then
   # clang does not find the C++ headers of the MinGW-w64 GCC by itself: their folders, as that
   # compiler lists them.
@@ -64,8 +66,9 @@ if [ -f build/dev/windows/compile_commands.json ]; then
                   sed -n '/<\.\.\.> search starts/,/End of search/p' | grep '/c++'); do
     headers+=("--extra-arg=-isystem$folder")
   done
-  clang-tidy --quiet -p build/dev/windows --extra-arg=--target=x86_64-w64-mingw32 \
-    --extra-arg=-nostdinc++ "${headers[@]}" "${windows_sources[@]}"
+  printf '%s\n' "${windows_sources[@]}" |
+    xargs -P "$tidy_jobs" -n 1 clang-tidy --quiet -p build/dev/windows \
+      --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++ "${headers[@]}"
 else
   echo "no Windows build: its sources not checked"
 fi
