@@ -25,6 +25,12 @@ void describe_failure(failure_reason reason, char* text, std::size_t size);
 // symbolic link. Always 0 when the open file is not a regular file on a disk.
 int is_same_file(std::FILE* file, const char* path);
 
+// 1 when path leads to the open file itself, whatever kind of file it is: "/dev/stdout" for the
+// tool's own stdout, a pipe or a terminal included, so that the console texts stay out of a map
+// written there. On Windows, where no path but a device name reaches a pipe or a console, the
+// same as is_same_file.
+int leads_to_open_file(std::FILE* file, const char* path);
+
 // The tool's own stdin or stdout readied to carry a map: in binary mode, so that its bytes pass
 // as a file's do (on Windows the C runtime's text mode would turn LF into CR LF and stop reading
 // at a byte 26). Returns the stream, or null with errno set when its mode cannot be switched.

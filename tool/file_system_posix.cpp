@@ -36,6 +36,13 @@ int is_same_file(std::FILE* file, const char* path) {
          open_file.st_ino == named_file.st_ino;
 }
 
+int leads_to_open_file(std::FILE* file, const char* path) {
+  struct stat open_file;
+  struct stat named_file;
+  return fstat(fileno(file), &open_file) == 0 && stat(path, &named_file) == 0 &&
+         open_file.st_dev == named_file.st_dev && open_file.st_ino == named_file.st_ino;
+}
+
 int is_same_open_file(std::FILE* first, std::FILE* second) {
   struct stat first_file;
   struct stat second_file;

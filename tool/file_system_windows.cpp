@@ -104,6 +104,10 @@ int is_same_file(std::FILE* file, const char* path) {
   return same;
 }
 
+int leads_to_open_file(std::FILE* file, const char* path) {
+  return is_same_file(file, path);
+}
+
 // The C runtime reports positions on pipes and consoles too, which do not hold them: only a disk
 // file counts as seekable.
 long long stream_offset(std::FILE* file) {

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "convert_map.h"
+#include "file_system.h"
 #include "notes.h"
 
 #ifndef MAP220_VERSION
@@ -136,12 +137,15 @@ void report_fault(const command_line& line, const char* program) {
   }
 }
 
-// After a completed conversion: the completion message, on stdout unless the map went there,
-// then the notes on stderr unless the command line asks for quiet.
+// After a completed conversion: the completion message, on stdout unless the map went there
+// ("-", or a path such as /dev/stdout that leads to it), then the notes on stderr unless the
+// command line asks for quiet.
 void report_completion(const command_line& line, const pass_result& result) {
   const char* output = line.paths[1];
   if (names_standard_stream(output)) {
     write_console_text(stderr, "Conversion complete! Output saved to standard output\n");
+  } else if (leads_to_open_file(stdout, output)) {
+    write_path_text(stderr, "Conversion complete! Output saved to ", output, "\n");
   } else {
     write_path_text(stdout, "Conversion complete! Output saved to ", output, "\n");
     // Ahead of the notes also where both streams go to one pipe, as an editor's log takes them.
