@@ -487,21 +487,6 @@ TEST(CommandLine, ReadsAndWritesTheStandardStreamsAsDash) {
   EXPECT_EQ(read_file(dir.path() / "back_from_file.map"), read_file(dir.path() / "back.map"));
 }
 
-// A path that leads to the tool's own stdout (/dev/stdout, as "-" does) keeps the completion
-// message out of the map written there: it goes to stderr.
-TEST(CommandLine, KeepsTheCompletionMessageOutOfAMapOnStdoutByPath) {
-  if (!fs::exists("/dev/stdout") || under_runner()) {
-    GTEST_SKIP() << "no /dev/stdout for this build";
-  }
-  fs::path input = fs::path(FIXTURE_DIR) / "standard_map.map";
-  run_setup piped_out;
-  piped_out.piped_output = 1;
-  run_result run = run_tool({"--quiet", input.string(), "/dev/stdout"}, piped_out);
-  EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ(read_file(fs::path(FIXTURE_DIR) / "standard_map.expected.map"), run.out);
-  EXPECT_EQ("Conversion complete! Output saved to /dev/stdout\n", run.err);
-}
-
 // The standard streams in the failures: named as such, and a stream that is the other path's file
 // is refused as the same file, with that file untouched.
 TEST(CommandLine, NamesTheStandardStreamsInFailures) {

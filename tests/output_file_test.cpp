@@ -494,7 +494,7 @@ TEST(OutputFile, WritesInPlaceInAFolderWithoutWritePermission) {
 
 // A device or a stream as the output is written directly: /dev/null (NUL on Windows), and
 // /dev/stdout, whether the tool's stdout is a pipe or a file, which a rename would take the name
-// from under.
+// from under. With the map on stdout, the completion message goes to stderr, out of the map.
 TEST(OutputFile, WritesDevicesAndStreamsDirectly) {
   fs::path input = fs::path(EXAMPLE_DIR) / "room_standard.map";
   std::string converted = conversion_of(input);
@@ -523,7 +523,8 @@ TEST(OutputFile, WritesDevicesAndStreamsDirectly) {
   close(pipe_ends[0]);
   run = to_pipe.finish();
   EXPECT_EQ(0, run.status) << run.err;
-  EXPECT_EQ(converted + completion("/dev/stdout"), piped);
+  EXPECT_EQ(converted, piped);
+  EXPECT_EQ(0u, run.err.find(completion("/dev/stdout"))) << run.err;
 
   // Both the tool's stream and its own open of /dev/stdout write from the start of the file.
   TempDir dir;
@@ -539,8 +540,8 @@ TEST(OutputFile, WritesDevicesAndStreamsDirectly) {
   struct stat after = {};
   ASSERT_EQ(0, stat(captured.c_str(), &after));
   EXPECT_EQ(before.st_ino, after.st_ino);
-  std::string message = completion("/dev/stdout");
-  EXPECT_EQ(message + converted.substr(message.size()), read_file(captured));
+  EXPECT_EQ(converted, read_file(captured));
+  EXPECT_EQ(0u, run.err.find(completion("/dev/stdout"))) << run.err;
   EXPECT_EQ(std::set<std::string>{"captured"}, listing(dir.path()));
 }
 
