@@ -99,8 +99,9 @@ dropped_map() {
 # drop_maps <folder of map220.exe>: maps with blanks, "%", "^" and "!" in their names, in both
 # layouts, are dropped on the batch file under Wine, with a key for its pause on standard input.
 # Each gets a new map beside it named for its new layout; the standard one finds that name taken
-# and gets "-2" instead, and the file that held the name is left as it was. The new maps are what
-# map220 --keep-alignment --to writes.
+# and gets "-2" instead, and the file that held the name is left as it was. A standard map whose
+# message has brackets and parentheses stays standard. The new maps are what map220
+# --keep-alignment --to writes.
 drop_maps() {
   drop=$work/drop
   mkdir "$drop"
@@ -108,6 +109,10 @@ drop_maps() {
   cp "$source/examples/room_valve.map" "$drop/my valve room.map"
   cp "$example" "$drop/my 50%off.map"
   cp "$example" "$drop/up^and!down.map"
+  # A standard map with a key whose text holds "(" and "[", which a line of Valve 220 face holds.
+  sed 's/^"classname" "worldspawn"$/&\n"message" "Press [use] (E) to open"/' "$example" \
+    >"$drop/message.map"
+  grep -q -F '"message" "Press [use] (E)' "$drop/message.map" || fail "no message in message.map"
   printf 'not to be written over\n' >"$drop/my room.valve220.map"
   cp "$drop/my room.valve220.map" "$work/taken.map"
   batch=$(winepath -w "$1/$drop_batch")
@@ -115,7 +120,7 @@ drop_maps() {
   # expands a "%" once more before the batch file reads its arguments (on Windows too), so "%%"
   # gives the batch file the "%" that Explorer passes.
   (cd "$drop" && printf '\r\n' | wine cmd /c call "$batch" "my room.map" "my valve room.map" \
-    "my 50%%off.map") >"$work/drop_stdout" 2>"$work/drop_stderr"
+    "my 50%%off.map" "message.map") >"$work/drop_stdout" 2>"$work/drop_stderr"
   status=$?
   # "call" would turn the caret into two (on Windows) or none (Wine): "^" and "!" go through a
   # batch file that starts the drop's batch file as Explorer's cmd /c does, without call.
@@ -126,6 +131,7 @@ drop_maps() {
   tr -d '\r' <"$work/drop_stdout" >"$work/drop_text"
   dropped_map "my valve room.map" standard
   dropped_map "my 50%off.map" valve220
+  dropped_map "message.map" valve220
   dropped_map "up^and!down.map" valve220
   grep -q -F '\my room.valve220-2.map"' "$work/drop_text" ||
     fail "the batch file does not name my room.valve220-2.map as the new map: $(cat "$work/drop_text")"

@@ -2,8 +2,9 @@
 rem Drop Kingpin maps on this file. Each map is converted with --keep-alignment into a new map
 rem beside it, named for the layout it now has: "room.map" in the standard layout gives
 rem "room.valve220.map", a Valve 220 "room.map" gives "room.standard.map". A map that holds any
-rem Valve 220 face counts as Valve 220. No file is ever written over: when the name is taken,
-rem "-2", "-3" and so on are added. The window stays open until a key is pressed.
+rem Valve 220 face line (its texture axes in [ ]) counts as Valve 220. No file is ever written
+rem over: when the name is taken, "-2", "-3" and so on are added. The window stays open until a
+rem key is pressed.
 rem
 rem The map's name is only ever read as %~f1 and %~dpn1, never passed to call (which expands a
 rem "%" in it a second time and doubles its carets) nor kept in a variable (whose value Wine's
@@ -28,9 +29,11 @@ if not exist "%~f1" (
   set /a failures+=1
   goto map_done
 )
-rem A Valve 220 face line holds "(" for its points and "[" for its texture axes.
+rem A Valve 220 face line holds ") " before its texture name, and " [ " and " ] " around each
+rem texture axis; a key's text with brackets in it (a message "Press [use] (E)") seldom holds all
+rem three. (Wine's findstr finds nothing, so it is find, once for each.)
 set "target=valve220"
-find "(" <"%~f1" | find "[" >nul
+find ") " <"%~f1" | find " [ " | find " ] " >nul
 if not errorlevel 1 set "target=standard"
 
 rem The new map is "%~dpn1.%target%%taken%.map": taken is empty, then -2, -3 and so on.
