@@ -34,7 +34,7 @@ const map220 = (() => {
 
   // Converts the bytes in buffer, which goes to the worker and is no longer the caller's. The
   // output comes back in chunks, as the worker kept it.
-  function convert_buffer(buffer, name, options, on_progress) {
+  function convert_buffer(buffer, options, on_progress) {
     const choices = Object.assign({ keepAlignment: true, to: "automatic", wholeNumbers: false },
                                   options || {});
     if (!(choices.to in targets)) {
@@ -48,7 +48,7 @@ const map220 = (() => {
     return new Promise((resolve) => {
       pending.set(id, { resolve, on_progress: on_progress || (() => {}) });
       worker.postMessage({
-        id, name, bytes: buffer,
+        id, bytes: buffer,
         choices: { keep_alignment: choices.keepAlignment ? 1 : 0, target: targets[choices.to],
                    whole_numbers: choices.wholeNumbers ? 1 : 0 },
       }, [buffer]);
@@ -64,7 +64,7 @@ const map220 = (() => {
     if (!(bytes instanceof Uint8Array)) {
       return refuse("map220: the map must be given as a Uint8Array");
     }
-    return convert_buffer(bytes.slice().buffer, "map.map", options).then((result) => {
+    return convert_buffer(bytes.slice().buffer, options).then((result) => {
       const output = new Uint8Array(result.chunks.reduce((size, chunk) => size + chunk.length, 0));
       let offset = 0;
       for (const chunk of result.chunks) {
@@ -155,7 +155,7 @@ window.map220 = { version: map220.version, convert: map220.convert };
     queue = queue.then(async () => {
       status.textContent = "Converting.";
       const buffer = await file.arrayBuffer();
-      const result = await map220.convert_buffer(buffer, file.name, choices, (fraction) => {
+      const result = await map220.convert_buffer(buffer, choices, (fraction) => {
         progress.value = fraction;
       });
       show_result(item, file, result);

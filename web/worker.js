@@ -21,11 +21,11 @@ function start_module() {
   });
 }
 
-// A name the file system takes as one file in the working folder.
-function file_name(name) {
-  const base = String(name || "map.map").replace(/[\/\\\0]/g, "_");
-  return base === "." || base === ".." ? "map.map" : base;
-}
+// The paths the tool reads the map from and writes the converted map to, whatever the map's own
+// name: a name is the page's, for the download, and never reaches the tool, which would take "-"
+// for standard input or a name with "/" for a folder.
+const input_path = "map.map";
+const output_path = "converted/map.map";
 
 // Reports the bytes the conversion has read from the input, as a fraction, at each step.
 function watch_reads(module, path, size, id) {
@@ -105,7 +105,7 @@ function remove_file(module, path) {
   }
 }
 
-function convert(module, { id, name, bytes, choices }) {
+function convert(module, { id, bytes, choices }) {
   const FS = module.FS;
   if (!FS.analyzePath("/maps").exists) {
     FS.mkdir("/maps");
@@ -113,8 +113,8 @@ function convert(module, { id, name, bytes, choices }) {
     write_in_chunks(module, "/maps/converted");
   }
   FS.chdir("/maps");
-  const input = file_name(name);
-  const output = "converted/" + input;
+  const input = input_path;
+  const output = output_path;
   notes = [];
   const data = new Uint8Array(bytes);
   FS.writeFile(input, data, { canOwn: true });

@@ -215,6 +215,9 @@ async function compare_form(browser, page, inputs, label) {
       }
       check(item.download !== null && /\.(valve220|standard)\.map$/.test(item.download),
             what + ": download named " + item.download);
+      if (item.download === null) {
+        continue;
+      }
       await page.evaluate((name) => {
         const links = Array.from(document.querySelectorAll("#results > li"))
           .filter((entry) => entry.querySelector("h3").textContent === name)
@@ -381,6 +384,8 @@ async function main() {
     ...list_maps("examples"),
     ...["mixedFormats.map", "64u_rabbit.map", "dm1.map"].map((name) => path.join(source_dir, "tests/maps", name)),
   ];
+  const dash_map = path.join(fs.mkdtempSync(path.join(work_dir, "names-")), "-");
+  fs.copyFileSync(path.join(source_dir, "examples/room_standard.map"), dash_map);
   let api_count = 0;
   let form_count = 0;
   try {
@@ -390,6 +395,10 @@ async function main() {
       check(/^\d+\.\d+\.\d+$/.test(version), label + " map220.version is " + version);
       if (!process.env.MAP220_SKIP_API) api_count += await compare_api(page, api_inputs, label);
       form_count += await compare_form(browser, page, form_inputs, label);
+      if (label === "file://") {
+        // A map named "-", which the tool would take for its standard input, converts as any.
+        form_count += await compare_form(browser, page, [dash_map], label);
+      }
       if (label === "file://") {
         await check_special_notes(page);
         await page.evaluate(() => window.scrollTo(0, 0));
