@@ -8,8 +8,9 @@
 // byte for byte with what the native tool writes with the same options, notes included. Then the
 // page's own promises: no network request, labelled controls, readable at 200 % zoom, and a
 // 100 MB map whose progress moves and which comes out as the tool's bytes; its time against the
-// native tool on one processor is printed, and held to 3 times that only when MAP220_WEB_BENCH is
-// 1 (bench/web_bench.sh), since a test on a busy machine is no measure of speed. The screenshot for the documentation is taken on the way (MAP220_SCREENSHOT names
+// native tool on one processor and the renderer's peak memory are printed, and held to 3 times
+// the tool's time and 6 times the map's size only when MAP220_WEB_BENCH is 1 (bench/web_bench.sh),
+// since a test on a busy machine is no measure of speed. The screenshot for the documentation is taken on the way (MAP220_SCREENSHOT names
 // where it goes besides WORK_DIR). Exits with 77 when Chromium is not there.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -292,7 +293,7 @@ function renderer_peak(user_data_dir) {
 
 // A generated 100 MB map through the form in a fresh renderer: the progress bar moves and the
 // download is the tool's bytes; the benchmark also holds the time to 3 times the native tool's on
-// one processor.
+// one processor, and the renderer's peak memory to 6 times the map's size.
 async function check_large_map(browser, url, user_data_dir) {
   const generator = path.join(work_dir, "generate_map");
   execFileSync("c++", ["-O2", "-std=c++20", path.join(source_dir, "bench/generate_map.cpp"),
@@ -348,6 +349,9 @@ async function check_large_map(browser, url, user_data_dir) {
   check(moving.length >= 3, "the progress bar moves on the 100 MB map: " + Array.from(seen));
   check(process.env.MAP220_WEB_BENCH !== "1" || web_seconds <= 3 * native_seconds, `the 100 MB map took ${web_seconds.toFixed(2)} s in the page, ` +
         `more than 3 times the native tool's ${native_seconds.toFixed(2)} s`);
+  check(process.env.MAP220_WEB_BENCH !== "1" || peak <= 6 * size,
+        `the 100 MB map took the browser's renderer to ${(peak / 1e6).toFixed(0)} MB, more than 6 ` +
+        `times the map's ${(size / 1e6).toFixed(0)} MB`);
   console.log(`100 MB map (${size} bytes, --keep-alignment): page ${web_seconds.toFixed(2)} s, ` +
               `native tool on one processor ${native_seconds.toFixed(2)} s ` +
               `(${(web_seconds / native_seconds).toFixed(2)} times); ` +
