@@ -23,17 +23,17 @@ const map220 = (() => {
         return;
       }
       pending.delete(message.id);
-      job.resolve({ ok: message.ok, chunks: message.output, notes: message.notes,
+      job.resolve({ ok: message.ok, parts: message.output, notes: message.notes,
                     layout: message.layout });
     };
   }
 
   function refuse(note) {
-    return Promise.resolve({ ok: false, chunks: [], notes: [note], layout: null });
+    return Promise.resolve({ ok: false, parts: [], notes: [note], layout: null });
   }
 
   // Converts the bytes in buffer, which goes to the worker and is no longer the caller's. The
-  // output comes back in chunks, as the worker kept it.
+  // output comes back as the Blobs the worker made of it.
   function convert_buffer(buffer, options, on_progress) {
     const choices = Object.assign({ keepAlignment: true, to: "automatic", wholeNumbers: false },
                                   options || {});
@@ -64,13 +64,8 @@ const map220 = (() => {
     if (!(bytes instanceof Uint8Array)) {
       return refuse("map220: the map must be given as a Uint8Array");
     }
-    return convert_buffer(bytes.slice().buffer, options).then((result) => {
-      const output = new Uint8Array(result.chunks.reduce((size, chunk) => size + chunk.length, 0));
-      let offset = 0;
-      for (const chunk of result.chunks) {
-        output.set(chunk, offset);
-        offset += chunk.length;
-      }
+    return convert_buffer(bytes.slice().buffer, options).then(async (result) => {
+      const output = new Uint8Array(await new Blob(result.parts).arrayBuffer());
       return { ok: result.ok, output, notes: result.notes, layout: result.layout };
     });
   }
@@ -119,7 +114,7 @@ window.map220 = { version: map220.version, convert: map220.convert };
     if (result.ok) {
       const name = output_name(file.name, result.layout);
       const link = element("a", "download", "Download " + name);
-      const blob = new Blob(result.chunks);
+      const blob = new Blob(result.parts);
       link.href = URL.createObjectURL(blob);
       link.download = name;
       status.textContent = "Converted to " + (result.layout === "valve220" ? "Valve 220" : "standard") +

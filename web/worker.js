@@ -45,9 +45,10 @@ function watch_reads(module, path, size, id) {
   });
 }
 
-// The files made in folder keep what is written to them in chunks of chunk_size bytes, which go
-// to the page as they are: no file that grows by copying itself, and no copy at the end. The
-// tool writes its output from start to end, which is all such a file takes.
+// The files made in folder keep what is written to them as Blobs of chunk_size bytes, made from
+// one chunk that is filled and then copied into its Blob: the output is never held whole in the
+// worker, and the Blobs go to the page as they are. The tool writes its output from start to end,
+// which is all such a file takes.
 const chunk_size = 8 * 1024 * 1024;
 function write_in_chunks(module, folder) {
   const FS = module.FS;
@@ -57,7 +58,8 @@ function write_in_chunks(module, folder) {
     mknod(parent, name, mode, device) {
       const node = plain.mknod(parent, name, mode, device);
       if (FS.isFile(mode)) {
-        node.chunks = [];
+        node.parts = [];
+        node.chunk = new Uint8Array(chunk_size);
         node.usedBytes = 0;
         node.stream_ops = Object.assign({}, node.stream_ops, {
           write(stream, buffer, offset, length, position) {
@@ -68,14 +70,13 @@ function write_in_chunks(module, folder) {
             let done = 0;
             while (done < length) {
               const used = file.usedBytes % chunk_size;
-              if (used === 0) {
-                file.chunks.push(new Uint8Array(chunk_size));
-              }
               const count = Math.min(length - done, chunk_size - used);
-              file.chunks[file.chunks.length - 1].set(
-                buffer.subarray(offset + done, offset + done + count), used);
+              file.chunk.set(buffer.subarray(offset + done, offset + done + count), used);
               file.usedBytes += count;
               done += count;
+              if (used + count === chunk_size) {
+                file.parts.push(new Blob([file.chunk]));
+              }
             }
             return length;
           },
@@ -86,15 +87,16 @@ function write_in_chunks(module, folder) {
   });
 }
 
-// The output's chunks, the last one cut to its bytes.
+// The output's Blobs, the last, part-filled chunk among them.
 function take_output(module, path) {
   const node = module.FS.lookupPath(path).node;
-  const chunks = node.chunks || [];
+  const parts = node.parts || [];
   const rest = node.usedBytes % chunk_size;
   if (rest !== 0) {
-    chunks[chunks.length - 1] = chunks[chunks.length - 1].slice(0, rest);
+    parts.push(new Blob([node.chunk.subarray(0, rest)]));
   }
-  return chunks;
+  node.chunk = null;
+  return parts;
 }
 
 function remove_file(module, path) {
@@ -127,8 +129,7 @@ function convert(module, { id, bytes, choices }) {
   remove_file(module, input);
   remove_file(module, output);
   postMessage({ id, done: true, ok: result > 0, notes, output: converted,
-                layout: target_names[result] || null },
-              converted.map((chunk) => chunk.buffer));
+                layout: target_names[result] || null });
 }
 
 onmessage = async (event) => {
