@@ -91,6 +91,9 @@ window.map220 = { version: map220.version, convert: map220.convert };
     };
   }
 
+  // The beginning of the tool's note on a map that holds faces of both layouts.
+  const mixed_note = "map220: the map mixes both layouts";
+
   // "room.map" and "valve220" give "room.valve220.map".
   function output_name(name, layout) {
     const stem = name.replace(/\.map$/i, "");
@@ -117,8 +120,18 @@ window.map220 = { version: map220.version, convert: map220.convert };
       const blob = new Blob(result.parts);
       link.href = URL.createObjectURL(blob);
       link.download = name;
-      status.textContent = "Converted to " + (result.layout === "valve220" ? "Valve 220" : "standard") +
-                           " (" + blob.size.toLocaleString("en") + " bytes). ";
+      const size = " (" + blob.size.toLocaleString("en") + " bytes). ";
+      if (result.notes.some((note) => note.startsWith(mixed_note))) {
+        // Each face went to the other layout, so the map is as mixed as it was; the name follows
+        // the first face line, as the layout lines of the output do.
+        status.textContent = "Converted each face to the other layout" + size;
+        item.append(element("p", "warning", "This map mixes both layouts, and so does the " +
+                            "converted map. Choose Valve 220 or Standard as the target layout " +
+                            "and convert again to bring it to one layout."));
+      } else {
+        status.textContent = "Converted to " +
+                             (result.layout === "valve220" ? "Valve 220" : "standard") + size;
+      }
       status.append(link);
     } else {
       item.classList.add("failed");

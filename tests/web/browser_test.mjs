@@ -205,6 +205,7 @@ async function compare_form(browser, page, inputs, label) {
       name: item.querySelector("h3").textContent,
       download: item.querySelector("a.download")?.getAttribute("download") ?? null,
       notes: Array.from(item.querySelectorAll(".notes li"), (li) => li.textContent),
+      warning: item.querySelector(".warning")?.textContent ?? null,
     })));
     for (const input of inputs) {
       const want = run_native(input, choice.args);
@@ -230,6 +231,12 @@ async function compare_form(browser, page, inputs, label) {
             (got ? got.length : "no file") + " bytes, the tool's " + want.output.length + ")");
       check(JSON.stringify(item.notes) === JSON.stringify(want.notes), what + ": notes shown " +
             JSON.stringify(item.notes) + ", the tool's " + JSON.stringify(want.notes));
+      // A map that still mixes both layouts says so above its notes, with the choice that mends it.
+      const mixed = want.notes.some((note) => note.startsWith("map220: the map mixes both layouts"));
+      check(mixed ? /mixes both layouts.*Valve 220 or Standard/.test(item.warning ?? "")
+                  : item.warning === null,
+            what + (mixed ? ": no warning that the map is still mixed" : ": a warning shown: ") +
+            (item.warning ?? ""));
       fs.rmSync(path.join(downloads, item.download), { force: true });
       compared += 1;
     }
