@@ -407,10 +407,6 @@ async function main() {
       if (!process.env.MAP220_SKIP_API) api_count += await compare_api(page, api_inputs, label);
       form_count += await compare_form(browser, page, form_inputs, label);
       if (label === "file://") {
-        // A map named "-", which the tool would take for its standard input, converts as any.
-        form_count += await compare_form(browser, page, [dash_map], label);
-      }
-      if (label === "file://") {
         await check_special_notes(page);
         await page.evaluate(() => window.scrollTo(0, 0));
         const screenshot = path.join(work_dir, "web_page.png");
@@ -419,6 +415,8 @@ async function main() {
           fs.copyFileSync(screenshot, process.env.MAP220_SCREENSHOT);
         }
         await check_accessibility(page);
+        // A map named "-", which the tool would take for its standard input, converts as any.
+        form_count += await compare_form(browser, page, [dash_map], label);
       }
       const elsewhere = requests.filter((request) => request !== url && !request.startsWith("blob:") &&
                                                      !request.startsWith("data:"));
