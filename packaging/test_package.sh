@@ -84,42 +84,68 @@ run_program() {
 # The batch file of the .zip that maps are dropped on.
 drop_batch="Convert dropped maps.bat"
 
-# drop_maps <folder of map220.exe>: two maps with blanks in their names, one in each layout, are
-# dropped on the batch file under Wine, with a key for its pause on standard input. Each gets a
-# new map beside it named for its new layout; the standard one finds that name taken and gets
-# "-2" instead, and the file that held the name is left as it was. The new maps are what map220
+# dropped_map <name> <layout>: the batch file named <name>'s new map, <name> with .<layout>.map
+# for .map, in its window, and wrote there what map220 --keep-alignment --to <layout> writes.
+dropped_map() {
+  new_name="${1%.map}.$2.map"
+  grep -q -F "\\$new_name\"" "$work/drop_text" ||
+    fail "the batch file does not name $new_name as the new map: $(cat "$work/drop_text")"
+  (cd "$drop" && "$native" --keep-alignment --to "$2" "$1" "$work/expected.map") >/dev/null ||
+    fail "$native --keep-alignment --to $2 $1"
+  cmp -s "$work/expected.map" "$drop/$new_name" ||
+    fail "$new_name is not what map220 --keep-alignment --to $2 writes"
+}
+
+# drop_maps <folder of map220.exe>: maps with blanks, "%", "^" and "!" in their names, in both
+# layouts, are dropped on the batch file under Wine, with a key for its pause on standard input.
+# Each gets a new map beside it named for its new layout; the standard one finds that name taken
+# and gets "-2" instead, and the file that held the name is left as it was. A standard map whose
+# message has brackets and parentheses stays standard. The new maps are what map220
 # --keep-alignment --to writes.
 drop_maps() {
   drop=$work/drop
   mkdir "$drop"
   cp "$example" "$drop/my room.map"
   cp "$source/examples/room_valve.map" "$drop/my valve room.map"
+  cp "$example" "$drop/my 50%off.map"
+  cp "$example" "$drop/up^and!down.map"
+  # A standard map with a key whose text holds "(" and "[", which a line of Valve 220 face holds.
+  sed 's/^"classname" "worldspawn"$/&\n"message" "Press [use] (E) to open"/' "$example" \
+    >"$drop/message.map"
+  grep -q -F '"message" "Press [use] (E)' "$drop/message.map" || fail "no message in message.map"
   printf 'not to be written over\n' >"$drop/my room.valve220.map"
   cp "$drop/my room.valve220.map" "$work/taken.map"
   batch=$(winepath -w "$1/$drop_batch")
-  # "call" keeps cmd /c from taking the quotes of a batch path with blanks for its own.
-  (cd "$drop" && printf '\r\n' | wine cmd /c call "$batch" "my room.map" "my valve room.map") \
-    >"$work/drop_stdout" 2>"$work/drop_stderr"
+  # "call" keeps cmd /c from taking the quotes of a batch path with blanks for its own. It also
+  # expands a "%" once more before the batch file reads its arguments (on Windows too), so "%%"
+  # gives the batch file the "%" that Explorer passes.
+  (cd "$drop" && printf '\r\n' | wine cmd /c call "$batch" "my room.map" "my valve room.map" \
+    "my 50%%off.map" "message.map") >"$work/drop_stdout" 2>"$work/drop_stderr"
   status=$?
+  # "call" would turn the caret into two (on Windows) or none (Wine): "^" and "!" go through a
+  # batch file that starts the drop's batch file as Explorer's cmd /c does, without call.
+  printf '@"%s" "up^and!down.map"\r\n' "$batch" >"$work/drop.cmd"
+  (cd "$drop" && printf '\r\n' | wine cmd /c "$(winepath -w "$work/drop.cmd")") \
+    >>"$work/drop_stdout" 2>>"$work/drop_stderr"
+  status_marks=$?
   tr -d '\r' <"$work/drop_stdout" >"$work/drop_text"
-  for name in "my room.valve220-2.map" "my valve room.standard.map"; do
-    grep -q -F "\\$name\"" "$work/drop_text" ||
-      fail "the batch file does not name $name as the new map: $(cat "$work/drop_text")"
-  done
+  dropped_map "my valve room.map" standard
+  dropped_map "my 50%off.map" valve220
+  dropped_map "message.map" valve220
+  dropped_map "up^and!down.map" valve220
+  grep -q -F '\my room.valve220-2.map"' "$work/drop_text" ||
+    fail "the batch file does not name my room.valve220-2.map as the new map: $(cat "$work/drop_text")"
+  (cd "$drop" && "$native" --keep-alignment --to valve220 "my room.map" "$work/valve.map") \
+    >/dev/null || fail "$native --keep-alignment --to valve220 my room.map"
+  cmp -s "$work/valve.map" "$drop/my room.valve220-2.map" ||
+    fail "my room.valve220-2.map is not what map220 --keep-alignment --to valve220 writes"
   grep -q -i 'press any key' "$work/drop_text" ||
     fail "the batch file does not wait for a key: $(cat "$work/drop_text")"
   cmp -s "$example" "$drop/my room.map" || fail "the batch file changed the dropped map"
   cmp -s "$work/taken.map" "$drop/my room.valve220.map" ||
     fail "the batch file wrote over my room.valve220.map"
-  [ "$status" -eq 0 ] ||
-    fail "the batch file exits with $status: $(cat "$work/drop_text" "$work/drop_stderr")"
-  (cd "$drop" && "$native" --keep-alignment --to valve220 "my room.map" "$work/valve.map" &&
-    "$native" --keep-alignment --to standard "my valve room.map" "$work/standard.map") \
-    >/dev/null || fail "$native --keep-alignment --to on the dropped maps"
-  cmp -s "$work/valve.map" "$drop/my room.valve220-2.map" ||
-    fail "my room.valve220-2.map is not what map220 --keep-alignment --to valve220 writes"
-  cmp -s "$work/standard.map" "$drop/my valve room.standard.map" ||
-    fail "my valve room.standard.map is not what map220 --keep-alignment --to standard writes"
+  [ "$status" -eq 0 ] && [ "$status_marks" -eq 0 ] ||
+    fail "the batch file exits with $status and $status_marks: $(cat "$work/drop_text" "$work/drop_stderr")"
 }
 
 mkdir "$work/unpacked"

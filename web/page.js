@@ -23,18 +23,18 @@ const map220 = (() => {
         return;
       }
       pending.delete(message.id);
-      job.resolve({ ok: message.ok, chunks: message.output, notes: message.notes,
+      job.resolve({ ok: message.ok, parts: message.output, notes: message.notes,
                     layout: message.layout });
     };
   }
 
   function refuse(note) {
-    return Promise.resolve({ ok: false, chunks: [], notes: [note], layout: null });
+    return Promise.resolve({ ok: false, parts: [], notes: [note], layout: null });
   }
 
   // Converts the bytes in buffer, which goes to the worker and is no longer the caller's. The
-  // output comes back in chunks, as the worker kept it.
-  function convert_buffer(buffer, name, options, on_progress) {
+  // output comes back as the Blobs the worker made of it.
+  function convert_buffer(buffer, options, on_progress) {
     const choices = Object.assign({ keepAlignment: true, to: "automatic", wholeNumbers: false },
                                   options || {});
     if (!(choices.to in targets)) {
@@ -48,7 +48,7 @@ const map220 = (() => {
     return new Promise((resolve) => {
       pending.set(id, { resolve, on_progress: on_progress || (() => {}) });
       worker.postMessage({
-        id, name, bytes: buffer,
+        id, bytes: buffer,
         choices: { keep_alignment: choices.keepAlignment ? 1 : 0, target: targets[choices.to],
                    whole_numbers: choices.wholeNumbers ? 1 : 0 },
       }, [buffer]);
@@ -64,13 +64,8 @@ const map220 = (() => {
     if (!(bytes instanceof Uint8Array)) {
       return refuse("map220: the map must be given as a Uint8Array");
     }
-    return convert_buffer(bytes.slice().buffer, "map.map", options).then((result) => {
-      const output = new Uint8Array(result.chunks.reduce((size, chunk) => size + chunk.length, 0));
-      let offset = 0;
-      for (const chunk of result.chunks) {
-        output.set(chunk, offset);
-        offset += chunk.length;
-      }
+    return convert_buffer(bytes.slice().buffer, options).then(async (result) => {
+      const output = new Uint8Array(await new Blob(result.parts).arrayBuffer());
       return { ok: result.ok, output, notes: result.notes, layout: result.layout };
     });
   }
@@ -96,6 +91,9 @@ window.map220 = { version: map220.version, convert: map220.convert };
     };
   }
 
+  // The beginning of the tool's note on a map that holds faces of both layouts.
+  const mixed_note = "map220: the map mixes both layouts";
+
   // "room.map" and "valve220" give "room.valve220.map".
   function output_name(name, layout) {
     const stem = name.replace(/\.map$/i, "");
@@ -119,11 +117,21 @@ window.map220 = { version: map220.version, convert: map220.convert };
     if (result.ok) {
       const name = output_name(file.name, result.layout);
       const link = element("a", "download", "Download " + name);
-      const blob = new Blob(result.chunks);
+      const blob = new Blob(result.parts);
       link.href = URL.createObjectURL(blob);
       link.download = name;
-      status.textContent = "Converted to " + (result.layout === "valve220" ? "Valve 220" : "standard") +
-                           " (" + blob.size.toLocaleString("en") + " bytes). ";
+      const size = " (" + blob.size.toLocaleString("en") + " bytes). ";
+      if (result.notes.some((note) => note.startsWith(mixed_note))) {
+        // Each face went to the other layout, so the map is as mixed as it was; the name follows
+        // the first face line, as the layout lines of the output do.
+        status.textContent = "Converted each face to the other layout" + size;
+        item.append(element("p", "warning", "This map mixes both layouts, and so does the " +
+                            "converted map. Choose Valve 220 or Standard as the target layout " +
+                            "and convert again to bring it to one layout."));
+      } else {
+        status.textContent = "Converted to " +
+                             (result.layout === "valve220" ? "Valve 220" : "standard") + size;
+      }
       status.append(link);
     } else {
       item.classList.add("failed");
@@ -155,7 +163,7 @@ window.map220 = { version: map220.version, convert: map220.convert };
     queue = queue.then(async () => {
       status.textContent = "Converting.";
       const buffer = await file.arrayBuffer();
-      const result = await map220.convert_buffer(buffer, file.name, choices, (fraction) => {
+      const result = await map220.convert_buffer(buffer, choices, (fraction) => {
         progress.value = fraction;
       });
       show_result(item, file, result);

@@ -21,11 +21,11 @@ function start_module() {
   });
 }
 
-// A name the file system takes as one file in the working folder.
-function file_name(name) {
-  const base = String(name || "map.map").replace(/[\/\\\0]/g, "_");
-  return base === "." || base === ".." ? "map.map" : base;
-}
+// The paths the tool reads the map from and writes the converted map to, whatever the map's own
+// name: a name is the page's, for the download, and never reaches the tool, which would take "-"
+// for standard input or a name with "/" for a folder.
+const input_path = "map.map";
+const output_path = "converted/map.map";
 
 // Reports the bytes the conversion has read from the input, as a fraction, at each step.
 function watch_reads(module, path, size, id) {
@@ -45,9 +45,10 @@ function watch_reads(module, path, size, id) {
   });
 }
 
-// The files made in folder keep what is written to them in chunks of chunk_size bytes, which go
-// to the page as they are: no file that grows by copying itself, and no copy at the end. The
-// tool writes its output from start to end, which is all such a file takes.
+// The files made in folder keep what is written to them as Blobs of chunk_size bytes, made from
+// one chunk that is filled and then copied into its Blob: the output is never held whole in the
+// worker, and the Blobs go to the page as they are. The tool writes its output from start to end,
+// which is all such a file takes.
 const chunk_size = 8 * 1024 * 1024;
 function write_in_chunks(module, folder) {
   const FS = module.FS;
@@ -57,7 +58,8 @@ function write_in_chunks(module, folder) {
     mknod(parent, name, mode, device) {
       const node = plain.mknod(parent, name, mode, device);
       if (FS.isFile(mode)) {
-        node.chunks = [];
+        node.parts = [];
+        node.chunk = new Uint8Array(chunk_size);
         node.usedBytes = 0;
         node.stream_ops = Object.assign({}, node.stream_ops, {
           write(stream, buffer, offset, length, position) {
@@ -68,14 +70,13 @@ function write_in_chunks(module, folder) {
             let done = 0;
             while (done < length) {
               const used = file.usedBytes % chunk_size;
-              if (used === 0) {
-                file.chunks.push(new Uint8Array(chunk_size));
-              }
               const count = Math.min(length - done, chunk_size - used);
-              file.chunks[file.chunks.length - 1].set(
-                buffer.subarray(offset + done, offset + done + count), used);
+              file.chunk.set(buffer.subarray(offset + done, offset + done + count), used);
               file.usedBytes += count;
               done += count;
+              if (used + count === chunk_size) {
+                file.parts.push(new Blob([file.chunk]));
+              }
             }
             return length;
           },
@@ -86,15 +87,16 @@ function write_in_chunks(module, folder) {
   });
 }
 
-// The output's chunks, the last one cut to its bytes.
+// The output's Blobs, the last, part-filled chunk among them.
 function take_output(module, path) {
   const node = module.FS.lookupPath(path).node;
-  const chunks = node.chunks || [];
+  const parts = node.parts || [];
   const rest = node.usedBytes % chunk_size;
   if (rest !== 0) {
-    chunks[chunks.length - 1] = chunks[chunks.length - 1].slice(0, rest);
+    parts.push(new Blob([node.chunk.subarray(0, rest)]));
   }
-  return chunks;
+  node.chunk = null;
+  return parts;
 }
 
 function remove_file(module, path) {
@@ -105,7 +107,7 @@ function remove_file(module, path) {
   }
 }
 
-function convert(module, { id, name, bytes, choices }) {
+function convert(module, { id, bytes, choices }) {
   const FS = module.FS;
   if (!FS.analyzePath("/maps").exists) {
     FS.mkdir("/maps");
@@ -113,8 +115,8 @@ function convert(module, { id, name, bytes, choices }) {
     write_in_chunks(module, "/maps/converted");
   }
   FS.chdir("/maps");
-  const input = file_name(name);
-  const output = "converted/" + input;
+  const input = input_path;
+  const output = output_path;
   notes = [];
   const data = new Uint8Array(bytes);
   FS.writeFile(input, data, { canOwn: true });
@@ -127,8 +129,7 @@ function convert(module, { id, name, bytes, choices }) {
   remove_file(module, input);
   remove_file(module, output);
   postMessage({ id, done: true, ok: result > 0, notes, output: converted,
-                layout: target_names[result] || null },
-              converted.map((chunk) => chunk.buffer));
+                layout: target_names[result] || null });
 }
 
 onmessage = async (event) => {

@@ -8,8 +8,9 @@
 // byte for byte with what the native tool writes with the same options, notes included. Then the
 // page's own promises: no network request, labelled controls, readable at 200 % zoom, and a
 // 100 MB map whose progress moves and which comes out as the tool's bytes; its time against the
-// native tool on one processor is printed, and held to 3 times that only when MAP220_WEB_BENCH is
-// 1 (bench/web_bench.sh), since a test on a busy machine is no measure of speed. The screenshot for the documentation is taken on the way (MAP220_SCREENSHOT names
+// native tool on one processor and the renderer's peak memory are printed, and held to 3 times
+// the tool's time and 6 times the map's size only when MAP220_WEB_BENCH is 1 (bench/web_bench.sh),
+// since a test on a busy machine is no measure of speed. The screenshot for the documentation is taken on the way (MAP220_SCREENSHOT names
 // where it goes besides WORK_DIR). Exits with 77 when Chromium is not there.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -204,6 +205,7 @@ async function compare_form(browser, page, inputs, label) {
       name: item.querySelector("h3").textContent,
       download: item.querySelector("a.download")?.getAttribute("download") ?? null,
       notes: Array.from(item.querySelectorAll(".notes li"), (li) => li.textContent),
+      warning: item.querySelector(".warning")?.textContent ?? null,
     })));
     for (const input of inputs) {
       const want = run_native(input, choice.args);
@@ -215,6 +217,9 @@ async function compare_form(browser, page, inputs, label) {
       }
       check(item.download !== null && /\.(valve220|standard)\.map$/.test(item.download),
             what + ": download named " + item.download);
+      if (item.download === null) {
+        continue;
+      }
       await page.evaluate((name) => {
         const links = Array.from(document.querySelectorAll("#results > li"))
           .filter((entry) => entry.querySelector("h3").textContent === name)
@@ -226,6 +231,12 @@ async function compare_form(browser, page, inputs, label) {
             (got ? got.length : "no file") + " bytes, the tool's " + want.output.length + ")");
       check(JSON.stringify(item.notes) === JSON.stringify(want.notes), what + ": notes shown " +
             JSON.stringify(item.notes) + ", the tool's " + JSON.stringify(want.notes));
+      // A map that still mixes both layouts says so above its notes, with the choice that mends it.
+      const mixed = want.notes.some((note) => note.startsWith("map220: the map mixes both layouts"));
+      check(mixed ? /mixes both layouts.*Valve 220 or Standard/.test(item.warning ?? "")
+                  : item.warning === null,
+            what + (mixed ? ": no warning that the map is still mixed" : ": a warning shown: ") +
+            (item.warning ?? ""));
       fs.rmSync(path.join(downloads, item.download), { force: true });
       compared += 1;
     }
@@ -289,7 +300,7 @@ function renderer_peak(user_data_dir) {
 
 // A generated 100 MB map through the form in a fresh renderer: the progress bar moves and the
 // download is the tool's bytes; the benchmark also holds the time to 3 times the native tool's on
-// one processor.
+// one processor, and the renderer's peak memory to 6 times the map's size.
 async function check_large_map(browser, url, user_data_dir) {
   const generator = path.join(work_dir, "generate_map");
   execFileSync("c++", ["-O2", "-std=c++20", path.join(source_dir, "bench/generate_map.cpp"),
@@ -345,6 +356,9 @@ async function check_large_map(browser, url, user_data_dir) {
   check(moving.length >= 3, "the progress bar moves on the 100 MB map: " + Array.from(seen));
   check(process.env.MAP220_WEB_BENCH !== "1" || web_seconds <= 3 * native_seconds, `the 100 MB map took ${web_seconds.toFixed(2)} s in the page, ` +
         `more than 3 times the native tool's ${native_seconds.toFixed(2)} s`);
+  check(process.env.MAP220_WEB_BENCH !== "1" || peak <= 6 * size,
+        `the 100 MB map took the browser's renderer to ${(peak / 1e6).toFixed(0)} MB, more than 6 ` +
+        `times the map's ${(size / 1e6).toFixed(0)} MB`);
   console.log(`100 MB map (${size} bytes, --keep-alignment): page ${web_seconds.toFixed(2)} s, ` +
               `native tool on one processor ${native_seconds.toFixed(2)} s ` +
               `(${(web_seconds / native_seconds).toFixed(2)} times); ` +
@@ -381,6 +395,8 @@ async function main() {
     ...list_maps("examples"),
     ...["mixedFormats.map", "64u_rabbit.map", "dm1.map"].map((name) => path.join(source_dir, "tests/maps", name)),
   ];
+  const dash_map = path.join(fs.mkdtempSync(path.join(work_dir, "names-")), "-");
+  fs.copyFileSync(path.join(source_dir, "examples/room_standard.map"), dash_map);
   let api_count = 0;
   let form_count = 0;
   try {
@@ -399,6 +415,8 @@ async function main() {
           fs.copyFileSync(screenshot, process.env.MAP220_SCREENSHOT);
         }
         await check_accessibility(page);
+        // A map named "-", which the tool would take for its standard input, converts as any.
+        form_count += await compare_form(browser, page, [dash_map], label);
       }
       const elsewhere = requests.filter((request) => request !== url && !request.startsWith("blob:") &&
                                                      !request.startsWith("data:"));
