@@ -126,6 +126,52 @@ TEST(WholeNumbersPass, LeavesTheConversionToValve220AsItIs) {
   }
 }
 
+// The holds of the marker rules around runs of face lines: a map whose world entity's face lines
+// stand without a brush's "{", each line padded to 1000 bytes in its trailing part, so that a run
+// outgrows a hold's room many times over, and a head of comment lines that leaves the hold's
+// start near the end of the writer's buffer. Going to Valve 220 every face line is copied, with
+// whole numbers or without, so the markers must come out as they do without them.
+TEST(WholeNumbersPass, KeepsTheMarkerHoldsWithinTheirRoomAroundRuns) {
+  std::string face = "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) t [ 1 0 0 0.5 ] [ 0 -1 0 0 ] 0 1 1";
+  face.resize(1000, ' ');
+  auto faces = [&face](int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+      lines += face + "\n";
+    }
+    return lines;
+  };
+  auto comments = [](std::size_t size) {
+    const std::string line = "// " + std::string(76, 'c') + "\n";
+    std::string head;
+    while (head.size() + line.size() <= size) {
+      head += line;
+    }
+    return head;
+  };
+  const struct {
+    const char* what;
+    std::string map;
+  } cases[] = {
+      {"after the classname line, the hold's start 22 KB before the buffer's end",
+       comments(240000) + "{\n\"classname\" \"worldspawn\"\n" + faces(100) + "}\n"},
+      {"a run and its outgrown lines after the classname line",
+       comments(100000) + "{\n\"classname\" \"worldspawn\"\n" + faces(300) + "}\n"},
+      {"before the classname line, the held output ending past the buffer's end",
+       comments(100000) + "{\n\"mapversion\" \"510\"\n" + faces(267) +
+           "\"classname\" \"worldspawn\"\n}\n"},
+      {"before the classname line, a run within the buffer",
+       "{\n\"mapversion\" \"510\"\n" + faces(100) + "\"classname\" \"worldspawn\"\n}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string expected = convert_with(c.map, line_by_line, convert_options{0, target_valve220});
+    for (pass_threads threads : {line_by_line, pass_threads{3, 2048}}) {
+      EXPECT_TRUE(expected == convert_with(c.map, threads, convert_options{0, target_valve220, 1}));
+    }
+  }
+}
+
 // A prism over a polygon of 300 sides, its top and bottom last: a run longer than a block (each
 // line padded in its trailing part), which outgrows the hold. The sides after the hold's, with
 // the top and bottom, would close a polygon of their own around each of them, which a face beyond

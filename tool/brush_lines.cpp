@@ -69,6 +69,12 @@ run_line run_line_of(const map_line& line, unsigned long long number) {
           find_face_text(line), number};
 }
 
+// The line a run holds, as next_line handed it out: it fits a piece and holds no quote.
+map_line map_line_of(const run_line& line, int is_valve) {
+  return {line.bytes.data(), line.bytes.size() - line.line_end_length, line.line_end_length, 1, 0,
+          is_valve};
+}
+
 // Writes one face line of a run, or of no run when planes is null, with line_end after it, and
 // counts and notes it as the input's line. A standard line that is whole already is copied as
 // it stands, as a line in the target layout is.
@@ -78,12 +84,9 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
   whole_conversion conversion = whole_conversion_of(is_valve, state->options);
   if (conversion == whole_untouched) {
     // The pass notes a face at the state's current line: the held line's, for this call.
-    map_line held{
-        line.bytes.data(), line.bytes.size() - line.line_end_length, line.line_end_length, 1, 0,
-        is_valve};
     unsigned long long current = state->lines;
     state->lines = line.number;
-    write_unmarked_line(held, line_end, state, writer);
+    write_unmarked_line(map_line_of(line, is_valve), line_end, state, writer);
     state->lines = current;
     return;
   }
@@ -104,6 +107,20 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
   commit_bytes(writer, length + line_end.size());
 }
 
+// Writes a line that take_brush_line took, after the marker rules have seen it, as they see every
+// line the pass writes. No rule takes a face line without a quote, but one may end a hold there,
+// or find that the hold would outgrow its room with this line: so no line of a run is written
+// into a hold that has no room for it.
+void write_taken_line(const run_line& line, const brush_planes* planes, std::size_t index,
+                      std::string_view line_end, pass_state* state, line_writer* writer) {
+  if (!markers_settled(state->markers)) {
+    [[maybe_unused]] int taken = apply_marker_rules(
+        &state->markers, map_line_of(line, is_valve_face(line.face_text)), line_end, writer);
+    assert(!taken);
+  }
+  write_run_line(line, planes, index, line_end, state, writer);
+}
+
 void write_held_run(pass_state* state, std::string_view line_end, line_writer* writer) {
   brush_run* held = state->held;
   run_line lines[max_brush_faces];
@@ -119,7 +136,7 @@ void write_held_run(pass_state* state, std::string_view line_end, line_writer* w
   brush_planes planes;
   read_brush_planes(texts, held->count, &planes);
   for (std::size_t i = 0; i < held->count; ++i) {
-    write_run_line(lines[i], &planes, i, line_end, state, writer);
+    write_taken_line(lines[i], &planes, i, line_end, state, writer);
   }
   held->count = 0;
 }
@@ -141,7 +158,7 @@ brush_step take_brush_line(line_reader* reader, const map_line& line, pass_state
   ++state->lines;
   run_line taken = run_line_of(line, state->lines);
   if (state->run_outgrown) {
-    write_run_line(taken, nullptr, 0, line_end_text(reader), state, writer);
+    write_taken_line(taken, nullptr, 0, line_end_text(reader), state, writer);
     return line_taken;
   }
   brush_run* held = state->held;

@@ -168,11 +168,12 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
 // A run of consecutive face lines that fit a piece, a brush's faces, is held until a line ends
 // it: a line that is no face line, one that holds a quote (a marker rule may take it) or one
 // longer than a piece. Then the run's planes give each face its polygon (read_brush_planes), and
-// its lines are written in order, each as write_whole_face makes it (a standard line that is whole
-// already copied as it stands, own line end and all) or, for a line that whole numbers leave to
-// another conversion, as write_face_line does. A run of more than
-// max_brush_faces lines is written when the hold is full; its later lines go alone, without a
-// polygon. Lines are counted and noted by their own line numbers.
+// its lines are written in order, each once the marker rules have seen it (no rule takes such a
+// line, but a hold may end there, or outgrow its room), as write_whole_face makes it (a standard
+// line that is whole already copied as it stands, own line end and all) or, for a line that whole
+// numbers leave to another conversion, as write_face_line does. A run of more than max_brush_faces
+// lines is written when the hold is full; its later lines go alone, without a polygon. Lines are
+// counted and noted by their own line numbers.
 struct brush_run {
   char texts[max_brush_faces][line_buffer_size];  // the lines, each with its own line end
   std::size_t lengths[max_brush_faces];
