@@ -13,7 +13,8 @@
 //   standard input, with the Valve 220 target unless the world has its line), the format rule
 //   (a line beginning with "// Format:" becomes the output layout's comment), and the world
 //   entity's own lines before its classname line.
-// - A face line already in the target layout comes out byte for byte.
+// - A face line already in the target layout comes out byte for byte. It counts as already in
+//   the target when the general reader of that layout reads it, else as unread.
 // - A face line comes out as its conversion and the tool's line end. It counts as converted from
 //   its layout when the general reader of that layout reads it, else as unread.
 // - Every other line comes out byte for byte, its own line end included.
@@ -349,7 +350,9 @@ std::string expected_output(std::string_view input, target_layout target, face_c
     }
     std::string_view face_text = face_text_of(line.text);
     if (!face_text.empty() && in_target(face_text, target)) {
-      ++faces->already_in_target;
+      face_counts read{};
+      count_face(face_text, &read);
+      ++(read.unread == 0 ? faces->already_in_target : faces->unread);
       output.append(line.whole);
       continue;
     }

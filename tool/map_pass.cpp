@@ -38,7 +38,11 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
                          line_writer* writer) {
   std::string_view face_text = find_face_text(line);
   if (face_text.empty() || is_in_target(line, state->options.target)) {
-    state->faces.already_in_target += !face_text.empty();
+    if (!face_text.empty()) {
+      // A line that only starts like a face, "(see below)", is no face in the target layout.
+      ++(reads_as_face(face_text, line.holds_bracket) ? state->faces.already_in_target
+                                                      : state->faces.unread);
+    }
     write_bytes(writer, line.text, line.length + line.line_end_length);
   } else {
     write_face_line(face_text, line.holds_bracket, line_end, state, writer);

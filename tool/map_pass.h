@@ -138,8 +138,8 @@ struct pass_state {
 };
 
 // Writes a line that no marker rule took: a face line converted by write_face_line, or copied as
-// it is when it is in the target layout already (counted in already_in_target); any other line
-// copied.
+// it is when it is in the target layout already (counted in already_in_target when it reads in
+// that layout, reads_as_face, else as unread); any other line copied.
 void write_unmarked_line(const map_line& line, std::string_view line_end, pass_state* state,
                          line_writer* writer);
 
