@@ -83,10 +83,6 @@ std::string long_line_head() {
 // The byte counts a stream without seeking hands out per read, not a divisor of any buffer.
 constexpr std::size_t pipe_read_size = 777;
 
-int is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 struct input_line {
   std::string_view text;      // without its line end
   std::string_view whole;     // with its line end

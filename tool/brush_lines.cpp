@@ -8,13 +8,6 @@
 
 namespace {
 
-// The most a line of a piece can become in the output, as the pass's loop counts it.
-constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
-
-int is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The conversion whole numbers ask for a face line: a Valve 220 line going to standard is written
 // whole, and so is a standard line with --to standard, which is in the target layout already;
 // any other line takes the conversion it takes without them (whole_untouched): a standard line
@@ -48,11 +41,7 @@ void note_whole_outcome(const whole_outcome& outcome, unsigned long long line, p
     ++whole->moved;
     note_line(whole->moved_lines, &whole->moved_line_count, line);
   }
-  if (outcome.alignment == alignment_fitted || outcome.alignment == alignment_invalid) {
-    alignment_report* alignment = &state->alignment;
-    ++(outcome.alignment == alignment_fitted ? alignment->fitted : alignment->invalid);
-    note_line(alignment->lines, &alignment->line_count, line);
-  }
+  note_alignment_result(outcome.alignment, line, &state->alignment);
 }
 
 // A face line as the run holds it: its bytes with its own line end, its face text among them,
@@ -90,8 +79,7 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
     state->lines = current;
     return;
   }
-  constexpr std::size_t line_end_room = 2;  // as write_face_line copies it
-  char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
+  char* out = reserve_line(writer);
   whole_outcome outcome;
   std::size_t length = write_whole_face(line.face_text, conversion, planes, index, out, &outcome);
   // A standard line with --to standard is in the target layout, copied or rewritten in it.
@@ -103,8 +91,7 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
     write_bytes(writer, line.bytes.data(), line.bytes.size());
     return;
   }
-  std::memcpy(out + length, line_end.data(), line_end_room);
-  commit_bytes(writer, length + line_end.size());
+  commit_line(writer, out, length, line_end);
 }
 
 // Writes a line that take_brush_line took, after the marker rules have seen it, as they see every

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "convert_map.h"
@@ -123,6 +124,23 @@ inline int markers_settled(const layout_markers& markers) {
 
 struct brush_run;
 
+// The most a line of a piece can become in the output: a face line's conversion and its line end,
+// or a line with the key and line ends the worldspawn rule writes after it.
+constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
+
+// Room for a converted line at the writer's end, and the line given it: length bytes written
+// there, then line_end, which goes where the conversion put its terminating zero, as a copy of
+// two bytes whatever its length.
+constexpr std::size_t line_end_room = 2;
+inline char* reserve_line(line_writer* writer) {
+  return reserve_bytes(writer, output_buffer_size + line_end_room);
+}
+inline void commit_line(line_writer* writer, char* out, std::size_t length,
+                        std::string_view line_end) {
+  std::memcpy(out + length, line_end.data(), line_end_room);
+  commit_bytes(writer, length + line_end.size());
+}
+
 // What a run of the pass's loop works with and counts, besides its reader and writer.
 struct pass_state {
   layout_markers markers;
@@ -151,6 +169,11 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
 // noted in the state's report as the state's current line.
 void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
                      pass_state* state, line_writer* writer);
+
+// Counts a face whose conversion kept its alignment with result in report, and notes it as line
+// when it could not keep it exactly (alignment_fitted, alignment_invalid).
+void note_alignment_result(alignment_result result, unsigned long long line,
+                           alignment_report* report);
 
 // Adds what a run over a later stretch of the input counted, part, to the whole's, total: its
 // lines, its faces, and its report, whose line numbers count from 1 at the line after the last
