@@ -172,6 +172,35 @@ TEST(WholeNumbersPass, KeepsTheMarkerHoldsWithinTheirRoomAroundRuns) {
   }
 }
 
+// A worker's block: its output, a writer without a file of the room open_batch_pass gives a block
+// of brush_run_block_size, takes a brush of max_brush_faces ordinary face lines whole, as it does
+// a brush of six, instead of leaving it and the rest of the block to the pass's own thread.
+TEST(WholeNumbersPass, ConvertsABrushOfTheMostFacesInAWorkersBlock) {
+  const std::string face =
+      "( 4096 0 16.5 ) ( 0 0 16.5 ) ( 0 4096 16.5 ) top [ 0.86074203 0.50904142 0 3.25 ] "
+      "[ 0.50904142 -0.86074203 0 0.5 ] 30.6 1 1\n";
+  for (std::size_t faces : {std::size_t{6}, std::size_t{60}, max_brush_faces}) {
+    SCOPED_TRACE(std::to_string(faces) + " faces");
+    std::string block = "{\n";
+    for (std::size_t i = 0; i < faces; ++i) {
+      block += face;
+    }
+    block += "}\n";
+    line_reader reader;
+    open_memory_reader(&reader, block.data(), block.size(), line_end_lf);
+    std::vector<char> room(2 * brush_run_block_size + 2 * output_buffer_size);
+    line_writer output;
+    open_line_writer(&output, nullptr, room.data(), room.size());
+    brush_run held;
+    held.count = 0;
+    pass_state state{start_markers(1, target_automatic), plain_whole, 0, {}, {}, {}, &held, 0};
+    state.markers.worldspawn_seen = 1;
+    convert_lines(&reader, &state, &output, while_room);
+    EXPECT_EQ(block.size(), reader.begin);
+    EXPECT_EQ(faces, state.faces.from_valve);
+  }
+}
+
 // A prism over a polygon of 300 sides, its top and bottom last: a run longer than a block (each
 // line padded in its trailing part), which outgrows the hold. The sides after the hold's, with
 // the top and bottom, would close a polygon of their own around each of them, which a face beyond

@@ -123,7 +123,10 @@ void write_held_run(pass_state* state, std::string_view line_end, line_writer* w
   brush_planes planes;
   read_brush_planes(texts, held->count, &planes);
   for (std::size_t i = 0; i < held->count; ++i) {
+    [[maybe_unused]] std::size_t before = writer->used;
     write_taken_line(lines[i], &planes, i, line_end, state, writer);
+    assert(writer->file != nullptr ||
+           writer->used - before <= held->lengths[i] + max_face_growth + line_end_room);
   }
   held->count = 0;
 }
@@ -177,8 +180,14 @@ int end_brush_run(line_reader* reader, pass_state* state, line_writer* writer, l
   if (held->count == 0) {
     return 1;
   }
-  // The run's lines, and room for the line after them, which the loop's own test has counted.
-  if (run == while_room && writer->capacity - writer->used < (held->count + 1) * line_room) {
+  // The run's lines, each at most its own bytes and what a conversion adds, and room for the line
+  // after them, which the loop's own test has counted: the last line's reservation of
+  // output_buffer_size lies within it.
+  std::size_t room = line_room;
+  for (std::size_t i = 0; i < held->count; ++i) {
+    room += held->lengths[i] + max_face_growth + line_end_room;
+  }
+  if (run == while_room && writer->capacity - writer->used < room) {
     assert(reader->file == nullptr);  // a block in memory, which the reader can go back in
     reader->begin = held->start;
     state->lines -= held->count;

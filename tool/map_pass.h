@@ -128,6 +128,12 @@ struct brush_run;
 // or a line with the key and line ends the worldspawn rule writes after it.
 constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
 
+// The most a face line grows by in any conversion: its texture name, its trailing part and the
+// numbers copied as written are bytes of its own text; each of the at most 21 numbers written
+// anew takes at most max_shortest_text, with at most max_template_bytes around them. A converted
+// line takes at most its own bytes, this, and line_end_room for a line end it did not have.
+constexpr std::size_t max_face_growth = 21 * max_shortest_text + max_template_bytes;
+
 // Room for a converted line at the writer's end, and the line given it: length bytes written
 // there, then line_end, which goes where the conversion put its terminating zero, as a copy of
 // two bytes whatever its length.
