@@ -105,7 +105,39 @@ int read_all_fields(std::string_view face_text, face_field* fields, std::index_s
   return (read_field<layout, placement, i>(&scan, fields) && ...);
 }
 
+// Literal run i of layout, then field i, only as far as telling that it stands there.
+template <const line_template& layout, std::size_t i>
+[[gnu::always_inline]] inline int check_field(face_scan* scan) {
+  if (!read_literal<layout, i>(scan, std::make_index_sequence<layout.literal_length[i]>())) {
+    return 0;
+  }
+  if constexpr (i == layout.field_count - 1) {
+    return 1;  // the trailing part, which may be empty
+  } else if constexpr (layout.field_is_text[i]) {
+    face_field name;
+    return read_word(scan, &name);
+  } else {
+    scan->p = skip_number(scan->p, scan->end);
+    return scan->p != nullptr;
+  }
+}
+
+template <const line_template& layout, std::size_t... i>
+int check_all_fields(std::string_view face_text, std::index_sequence<i...>) {
+  face_scan scan{face_text.data(), face_text.data() + face_text.size()};
+  return (check_field<layout, i>(&scan) && ...);
+}
+
 }  // namespace
+
+int reads_as_face(std::string_view face_text, int is_valve) {
+  if (is_valve) {
+    return check_all_fields<valve_template>(face_text,
+                                            std::make_index_sequence<valve_template.field_count>());
+  }
+  return check_all_fields<standard_template>(
+      face_text, std::make_index_sequence<standard_template.field_count>());
+}
 
 template <const line_template& layout, const field_placement& placement>
 int read_face_fields(std::string_view face_text, face_field* fields) {

@@ -95,6 +95,11 @@ double text_value(float value);
 // or nullptr when no number starts at p; *value is then untouched.
 const char* read_number(const char* p, const char* end, float* value);
 
+// Where read_number would end the number at p, or nullptr when it reads none; the value is not
+// worked out where the number's end is plain to see: digits with at most one point, an optional
+// sign before them, not followed by an "e" or an "x".
+const char* skip_number(const char* p, const char* end);
+
 // Reads a face text in the standard layout. Returns 1 and fills *face when the text holds all 15
 // fields before the trailing part, else 0 (*face is then not to be used). White space between
 // fields may be any run of the six white-space bytes, or none where a number meets a bracket.
@@ -103,6 +108,10 @@ int read_standard_face(std::string_view face_text, standard_face* face);
 // Reads a face text in the Valve 220 layout: 1 and *face filled when all 21 fields before the
 // trailing part are there, else 0.
 int read_valve_face(std::string_view face_text, valve_face* face);
+
+// 1 when read_valve_face (is_valve) or read_standard_face would read the face text, else 0: its
+// fields are found, but no number's value is worked out, for a face line copied as it stands.
+int reads_as_face(std::string_view face_text, int is_valve);
 
 // Write one face line into out (output_buffer_size bytes), fields separated by single blanks and
 // every number as its number text; a line without a trailing part ends in a blank. Return the

@@ -639,6 +639,27 @@ const char* read_number(const char* p, const char* end, float* value) {
   return read_other_number(p, end, value);
 }
 
+const char* skip_number(const char* p, const char* end) {
+  const char* s = p + (p < end && (*p == '-' || *p == '+'));
+  const char* q = s;
+  while (q < end && is_digit(*q)) {
+    ++q;
+  }
+  int has_digits = q != s;
+  if (q < end && *q == '.') {
+    const char* fraction = ++q;
+    while (q < end && is_digit(*q)) {
+      ++q;
+    }
+    has_digits |= q != fraction;
+  }
+  if (has_digits && (q == end || ((*q | 0x20) != 'e' && (*q | 0x20) != 'x'))) {
+    return q;
+  }
+  float value = 0.0f;  // "inf", "nan", ".", "1e5", "0x1p3", "1e": as read_number ends them
+  return read_number(p, end, &value);
+}
+
 namespace {
 
 // Significant digits that a float keeps through any decimal text (FLT_DIG).

@@ -452,6 +452,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   valve_face valve;
   check(!(read_standard_face(text, &standard) && read_valve_face(text, &valve)),
         "a text reads in both layouts");
+  // The check of a copied line finds what the readers find.
+  check(reads_as_face(text, 0) == read_standard_face(text, &standard) &&
+            reads_as_face(text, 1) == read_valve_face(text, &valve),
+        "reads_as_face and the reader disagree");
 
   // On the heap and exactly as large as promised, so that a write past it is caught.
   std::unique_ptr<char[]> out(new char[output_buffer_size]);

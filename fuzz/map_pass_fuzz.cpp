@@ -4,7 +4,8 @@
 // the contracts in map_pass.h and line_stream.h. Lines end at a line feed; a carriage return
 // right before it belongs to the line end. The tool's line end is CR LF when the input's first
 // line end is, else LF. The input's layout is that of its first face line that fits a piece.
-// The mode, no target or one of the two, follows from the input's first byte.
+// The mode, no target or one of the two, with whole numbers or without, follows from the input's
+// first byte.
 // - A line that does not fit a line piece comes out whole, byte for byte.
 // - The marker rules, in their order, with the holds that find the world entity's "mapversion"
 //   lines on either side of its classname line, as map_pass.h describes them: the drop rule (a
@@ -13,10 +14,18 @@
 //   standard input, with the Valve 220 target unless the world has its line), the format rule
 //   (a line beginning with "// Format:" becomes the output layout's comment), and the world
 //   entity's own lines before its classname line.
-// - A face line already in the target layout comes out byte for byte.
+// - A face line already in the target layout comes out byte for byte. It counts as already in
+//   the target when the general reader of that layout reads it, else as unread.
 // - A face line comes out as its conversion and the tool's line end. It counts as converted from
 //   its layout when the general reader of that layout reads it, else as unread.
 // - Every other line comes out byte for byte, its own line end included.
+// - With whole numbers, a face line that a Valve 220 line goes to standard from, or a standard
+//   line with the standard target, is written by write_whole_face: with the polygon of its
+//   brush, the run of face lines that fit a piece and hold no quote that it stands in (up to
+//   max_brush_faces of them; the rest of a longer run, and a face line with a quote, without
+//   one). A line that reads in its layout comes out with whole points, offsets and rotation, a
+//   standard one that is whole already as it stands, any other unchanged; every other face line
+//   comes out as without whole numbers, and the marker rules are those without them.
 // Besides, the output has at most one line more than the input.
 #include <sys/types.h>
 
@@ -33,6 +42,7 @@
 #include "fuzz_check.h"
 #include "line_stream.h"
 #include "map_pass.h"
+#include "whole_numbers.h"
 
 namespace {
 
@@ -44,17 +54,21 @@ constexpr std::string_view format_text = "// Format:";
 // the head the layout detection holds outgrows it: it is read again from a stream that can seek
 // and kept in a grown buffer from one that cannot. Which head follows from the input's size:
 // - remainder 7 by 8: short lines, the buffer's end falling a little way into the input;
-// - remainder 3 by 8: one line longer than the writer's buffer too, written past it.
+// - remainder 3 by 8: one line longer than the writer's buffer too, written past it;
+// - remainder 5 by 8: short lines that leave the writer's buffer a little more than a hold's
+//   room, so that a hold begins near its end, where a write past the room hands it over.
 constexpr std::size_t head_period = 8;
 constexpr std::size_t short_lines_remainder = 7;
 constexpr std::size_t long_line_remainder = 3;
+constexpr std::size_t near_hold_remainder = 5;
 constexpr std::size_t short_lines_size = stream_buffer_size - 536;
+constexpr std::size_t near_hold_size = stream_buffer_size - hold_room - 256;
 constexpr std::size_t long_line_size = stream_buffer_size + 4000;
 constexpr std::string_view padding_line = "// a plain line: neither a face line nor a marker\n";
 
-std::string short_lines_head() {
+std::string short_lines_head(std::size_t size) {
   std::string head;
-  while (head.size() + padding_line.size() <= short_lines_size) {
+  while (head.size() + padding_line.size() <= size) {
     head.append(padding_line);
   }
   return head;
@@ -68,10 +82,6 @@ std::string long_line_head() {
 
 // The byte counts a stream without seeking hands out per read, not a divisor of any buffer.
 constexpr std::size_t pipe_read_size = 777;
-
-int is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 struct input_line {
   std::string_view text;      // without its line end
@@ -306,8 +316,111 @@ int in_target(std::string_view face_text, target_layout target) {
   return target == target_valve220 ? is_valve : target == target_standard && !is_valve;
 }
 
-// What the pass must write for input in the given mode, and the faces it must count.
-std::string expected_output(std::string_view input, target_layout target, face_counts* faces) {
+// A face line that may stand in a brush's run: it fits a piece and holds no quote.
+int joins_run(const input_line& line) {
+  return line.fits && !face_text_of(line.text).empty() &&
+         line.text.find('"') == std::string_view::npos;
+}
+
+// The whole numbers of a written standard line: its points, offsets and rotation whole, within
+// max_whole_number.
+void check_whole_line(std::string_view written, std::string_view face_text) {
+  standard_face face;
+  if (!read_standard_face(written, &face)) {
+    print_text("face text", face_text);
+    print_text("written", written);
+    fail_invariant("a line written in whole numbers does not read as standard");
+  }
+  const float fields[] = {face.p1.x, face.p1.y, face.p1.z, face.p2.x, face.p2.y, face.p2.z,
+                          face.p3.x, face.p3.y, face.p3.z, face.xoff, face.yoff, face.rotation};
+  for (float field : fields) {
+    double value = static_cast<double>(field);
+    if (!(value == static_cast<double>(static_cast<long long>(value)) &&
+          value <= max_whole_number && value >= -max_whole_number)) {
+      print_text("face text", face_text);
+      print_text("written", written);
+      fail_invariant("a line written in whole numbers carries a number that is not whole");
+    }
+  }
+}
+
+// The line with whole numbers, when they are asked for this face line, into output; returns 0
+// when the line goes as without them. planes is the brush's, or null.
+int append_whole_line(const input_line& line, std::string_view face_text, target_layout target,
+                      const brush_planes* planes, std::size_t index, const char* line_end,
+                      char* out, std::string& output, face_counts* faces) {
+  int is_valve = face_text.find('[') != std::string_view::npos;
+  whole_conversion conversion = is_valve && target != target_valve220 ? whole_valve_to_standard
+                                : !is_valve && target == target_standard
+                                    ? whole_standard_to_standard
+                                    : whole_untouched;
+  if (conversion == whole_untouched) {
+    return 0;
+  }
+  whole_outcome outcome{};
+  std::size_t length = write_whole_face(face_text, conversion, planes, index, out, &outcome);
+  std::string_view written(out, length);
+  standard_face standard;
+  valve_face valve;
+  int reads =
+      is_valve ? read_valve_face(face_text, &valve) : read_standard_face(face_text, &standard);
+  check((outcome.result == whole_unread) == !reads,
+        "write_whole_face reads another face line than the reader of its layout");
+  if (outcome.result == whole_unread) {
+    check(written == face_text, "a face line that does not read is not written back unchanged");
+    ++faces->unread;
+  } else {
+    ++(is_valve ? faces->from_valve : faces->already_in_target);
+  }
+  if (outcome.result == whole_within || outcome.result == whole_off ||
+      outcome.result == whole_no_projection) {
+    check_whole_line(written, face_text);
+  }
+  if (!is_valve && outcome.result == whole_copied) {
+    output.append(line.whole);  // its own line end
+    return 1;
+  }
+  output.append(written);
+  output.append(line_end);
+  return 1;
+}
+
+// The runs of a map with whole numbers: where the current run's lines are, and its planes.
+struct run_model {
+  std::size_t left;   // lines of the current run still to come
+  std::size_t index;  // of the next one
+  int outgrown;       // the lines after a full run, which go without a polygon
+  brush_planes planes;
+};
+
+// Before a line: starts the run at it when it begins one, reading the planes of its lines.
+void enter_run(run_model* run, std::string_view input, std::size_t begin, const input_line& line) {
+  if (!joins_run(line)) {
+    run->left = 0;
+    run->outgrown = 0;
+    return;
+  }
+  if (run->left > 0 || run->outgrown) {
+    return;
+  }
+  std::vector<std::string_view> texts;
+  for (std::size_t at = begin; at < input.size() && texts.size() < max_brush_faces;) {
+    input_line next = line_at(input, at);
+    if (!joins_run(next)) {
+      break;
+    }
+    texts.push_back(face_text_of(next.text));
+    at += next.whole.size();
+  }
+  read_brush_planes(texts.data(), texts.size(), &run->planes);
+  run->left = texts.size();
+  run->index = 0;
+}
+
+// What the pass must write for input with the options, and the faces it must count.
+std::string expected_output(std::string_view input, const convert_options& options,
+                            face_counts* faces) {
+  target_layout target = options.target;
   // The tool's line end follows the input's first one.
   std::size_t first_line_feed = input.find('\n');
   const char* line_end = first_line_feed != std::string_view::npos && first_line_feed > 0 &&
@@ -336,8 +449,12 @@ std::string expected_output(std::string_view input, target_layout target, face_c
                        0,
                        {}};
   std::unique_ptr<char[]> converted(new char[output_buffer_size]);
+  std::unique_ptr<run_model> run(new run_model{});
   for (std::size_t begin = 0; begin < input.size();) {
     input_line line = line_at(input, begin);
+    if (options.whole_numbers) {
+      enter_run(run.get(), input, begin, line);
+    }
     begin += line.whole.size();
     if (!line.fits) {
       end_hold(&markers, output, line_end);
@@ -348,8 +465,23 @@ std::string expected_output(std::string_view input, target_layout target, face_c
       continue;
     }
     std::string_view face_text = face_text_of(line.text);
+    if (options.whole_numbers && !face_text.empty()) {
+      const brush_planes* planes = nullptr;
+      std::size_t index = 0;
+      if (run->left > 0) {
+        planes = &run->planes;
+        index = run->index++;
+        run->outgrown = --run->left == 0 && run->index == max_brush_faces;
+      }
+      if (append_whole_line(line, face_text, target, planes, index, line_end, converted.get(),
+                            output, faces)) {
+        continue;
+      }
+    }
     if (!face_text.empty() && in_target(face_text, target)) {
-      ++faces->already_in_target;
+      face_counts read{};
+      count_face(face_text, &read);
+      ++(read.unread == 0 ? faces->already_in_target : faces->unread);
       output.append(line.whole);
       continue;
     }
@@ -396,9 +528,8 @@ ssize_t read_source(void* cookie, char* buffer, std::size_t size) {
 // The pass over input, from a memory stream (seekable) or a cookie stream without a seek
 // function (not seekable), into a memory stream; with the tool's own threads, or, when blocks is
 // not null, with those workers and blocks. *faces gets the faces the pass counted.
-std::string run_pass(std::string_view input, target_layout target, int seekable,
+std::string run_pass(std::string_view input, const convert_options& options, int seekable,
                      const pass_threads* blocks, face_counts* faces) {
-  convert_options options{0, target};
   std::string bytes(input);
   memory_source source{input, 0};
   std::FILE* in = nullptr;
@@ -455,14 +586,14 @@ void check_counts(const face_counts& faces, const face_counts& expected) {
         "the pass counts other faces than its rules make of the input");
 }
 
-void check_pass(std::string_view input, target_layout target) {
+void check_pass(std::string_view input, const convert_options& options) {
   face_counts expected_faces{};
-  std::string expected = expected_output(input, target, &expected_faces);
+  std::string expected = expected_output(input, options, &expected_faces);
   check(count_lines(expected) <= count_lines(input) + 1,
         "the model writes more than one line beyond the input");
   face_counts faces{};
   for (int seekable : {1, 0}) {
-    std::string output = run_pass(input, target, seekable, nullptr, &faces);
+    std::string output = run_pass(input, options, seekable, nullptr, &faces);
     check(count_lines(output) <= count_lines(input) + 1,
           "the output has more than one line beyond the input");
     if (output != expected) {
@@ -472,7 +603,7 @@ void check_pass(std::string_view input, target_layout target) {
   }
   // Blocks of two line pieces, so that a few lines fill one and most inputs reach the workers.
   const pass_threads small_blocks{2, 2 * line_buffer_size};
-  std::string output = run_pass(input, target, 1, &small_blocks, &faces);
+  std::string output = run_pass(input, options, 1, &small_blocks, &faces);
   if (output != expected) {
     report_difference(input, output, expected, "small blocks");
   }
@@ -485,15 +616,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   // The mode follows from the input's first byte, independent of the heads' remainders.
   const target_layout targets[] = {target_automatic, target_valve220, target_standard};
-  target_layout target = targets[size == 0 ? 0 : data[0] % 3];
-  check_pass(input, target);
+  int mode = size == 0 ? 0 : data[0];
+  convert_options options{0, targets[mode % 3], mode / 3 % 2};
+  check_pass(input, options);
   std::size_t remainder = size % head_period;
-  if (remainder == short_lines_remainder || remainder == long_line_remainder) {
-    static const std::string short_lines = short_lines_head();
+  if (remainder == short_lines_remainder || remainder == long_line_remainder ||
+      remainder == near_hold_remainder) {
+    static const std::string short_lines = short_lines_head(short_lines_size);
     static const std::string long_line = long_line_head();
-    std::string padded = remainder == short_lines_remainder ? short_lines : long_line;
+    static const std::string near_hold = short_lines_head(near_hold_size);
+    std::string padded = remainder == short_lines_remainder ? short_lines
+                         : remainder == long_line_remainder ? long_line
+                                                            : near_hold;
     padded.append(input);
-    check_pass(padded, target);
+    check_pass(padded, options);
   }
   return 0;
 }

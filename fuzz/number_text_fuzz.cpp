@@ -181,6 +181,8 @@ void compare_with_strtof(const std::string& text) {
   constexpr std::uint32_t untouched_bits = 0x7fa5a5a5u;  // a NaN no reading makes
   float value = std::bit_cast<float>(untouched_bits);
   const char* end = read_number(begin, begin + text.size(), &value);
+  check(skip_number(begin, begin + text.size()) == end,
+        "skip_number ends the number elsewhere than read_number");
   if (strtof_end == begin) {
     if (end != nullptr) {
       print_text("text", text);

@@ -126,6 +126,81 @@ TEST(WholeNumbersPass, LeavesTheConversionToValve220AsItIs) {
   }
 }
 
+// The holds of the marker rules around runs of face lines: a map whose world entity's face lines
+// stand without a brush's "{", each line padded to 1000 bytes in its trailing part, so that a run
+// outgrows a hold's room many times over, and a head of comment lines that leaves the hold's
+// start near the end of the writer's buffer. Going to Valve 220 every face line is copied, with
+// whole numbers or without, so the markers must come out as they do without them.
+TEST(WholeNumbersPass, KeepsTheMarkerHoldsWithinTheirRoomAroundRuns) {
+  std::string face = "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) t [ 1 0 0 0.5 ] [ 0 -1 0 0 ] 0 1 1";
+  face.resize(1000, ' ');
+  auto faces = [&face](int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+      lines += face + "\n";
+    }
+    return lines;
+  };
+  auto comments = [](std::size_t size) {
+    const std::string line = "// " + std::string(76, 'c') + "\n";
+    std::string head;
+    while (head.size() + line.size() <= size) {
+      head += line;
+    }
+    return head;
+  };
+  const struct {
+    const char* what;
+    std::string map;
+  } cases[] = {
+      {"after the classname line, the hold's start 22 KB before the buffer's end",
+       comments(240000) + "{\n\"classname\" \"worldspawn\"\n" + faces(100) + "}\n"},
+      {"a run and its outgrown lines after the classname line",
+       comments(100000) + "{\n\"classname\" \"worldspawn\"\n" + faces(300) + "}\n"},
+      {"before the classname line, the held output ending past the buffer's end",
+       comments(100000) + "{\n\"mapversion\" \"510\"\n" + faces(267) +
+           "\"classname\" \"worldspawn\"\n}\n"},
+      {"before the classname line, a run within the buffer",
+       "{\n\"mapversion\" \"510\"\n" + faces(100) + "\"classname\" \"worldspawn\"\n}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string expected = convert_with(c.map, line_by_line, convert_options{0, target_valve220});
+    for (pass_threads threads : {line_by_line, pass_threads{3, 2048}}) {
+      EXPECT_TRUE(expected == convert_with(c.map, threads, convert_options{0, target_valve220, 1}));
+    }
+  }
+}
+
+// A worker's block: its output, a writer without a file of the room open_batch_pass gives a block
+// of brush_run_block_size, takes a brush of max_brush_faces ordinary face lines whole, as it does
+// a brush of six, instead of leaving it and the rest of the block to the pass's own thread.
+TEST(WholeNumbersPass, ConvertsABrushOfTheMostFacesInAWorkersBlock) {
+  const std::string face =
+      "( 4096 0 16.5 ) ( 0 0 16.5 ) ( 0 4096 16.5 ) top [ 0.86074203 0.50904142 0 3.25 ] "
+      "[ 0.50904142 -0.86074203 0 0.5 ] 30.6 1 1\n";
+  for (std::size_t faces : {std::size_t{6}, std::size_t{60}, max_brush_faces}) {
+    SCOPED_TRACE(std::to_string(faces) + " faces");
+    std::string block = "{\n";
+    for (std::size_t i = 0; i < faces; ++i) {
+      block += face;
+    }
+    block += "}\n";
+    line_reader reader;
+    open_memory_reader(&reader, block.data(), block.size(), line_end_lf);
+    std::vector<char> room(2 * brush_run_block_size + 2 * output_buffer_size);
+    line_writer output;
+    open_line_writer(&output, nullptr, room.data(), room.size());
+    brush_run held;
+    held.count = 0;
+    pass_state state{start_markers(1, target_automatic), plain_whole, 0, {}, {}, {}, &held, 0};
+    state.markers.worldspawn_seen = 1;
+    convert_lines(&reader, &state, &output, while_room);
+    EXPECT_EQ(block.size(), reader.begin);
+    EXPECT_EQ(faces, state.faces.from_valve);
+  }
+}
+
 // A prism over a polygon of 300 sides, its top and bottom last: a run longer than a block (each
 // line padded in its trailing part), which outgrows the hold. The sides after the hold's, with
 // the top and bottom, would close a polygon of their own around each of them, which a face beyond

@@ -18,26 +18,16 @@
 #include "map_pass.h"
 #include "pass_runs.h"
 #include "test_files.h"
+#include "threads.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The whole pass on bytes in memory.
+// The whole pass on bytes in memory, with the threads convert_map_lines takes.
 std::string convert_bytes(const std::string& map) {
-  std::FILE* input = fmemopen(const_cast<char*>(map.data()), map.size(), "rb");
-  if (map.empty()) {
-    input = std::tmpfile();  // fmemopen refuses an empty buffer
-  }
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* output = open_memstream(&data, &size);
-  EXPECT_EQ(pass_completed, convert_map_stream(input, output).status);
-  std::fclose(input);
-  std::fclose(output);
-  std::string result(data, size);
-  std::free(data);
-  return result;
+  return convert_with(
+      map, pass_threads{static_cast<std::size_t>(processor_count() - 1), default_batch_size});
 }
 
 // The same bytes through a pipe, which cannot seek: the head read to decide the layout must be

@@ -87,6 +87,40 @@ TEST(ReadStandardFace, NeedsAllFifteenFields) {
   EXPECT_EQ("0 0 0  ", face.trailing);
 }
 
+// The check of a copied line reads what the readers read, numbers whose end takes more than a
+// look at digits among them: "1e" leaves its "e" to the next field, "0x" its "x", a second point
+// starts the next number, and the numbers need no blank between them.
+TEST(ReadsAsFace, AcceptsWhatTheReaderOfItsLayoutReads) {
+  const struct {
+    const char* face;
+    int standard;
+    int valve;
+  } cases[] = {
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1", 1, 0},
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1", 0, 0},
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1", 0, 1},
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex [ 1 0 0 0 ] 0 1 1", 0, 0},
+      {"(0 0 0)(1 0 0)(0 1 0)\ttex -1-2+3 1..5 0 0", 1, 0},               // -1 -2 +3 1. .5
+      {"( 1e5 .5 -0x1p3 ) ( inf nan 1. ) ( 0 1 0 ) t 1 0 0 1 0x", 1, 0},  // trailing part "x"
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 1e 0 0 1 1", 0, 0},               // "e" is no number
+      {"( 1e5 .5 -0x1p3 ) ( inf nan 1. ) ( 0 1 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1e+", 0, 1},
+      {"( . 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1", 0, 0},
+      {"( - 0 0 ) ( 1 0 0 ) ( 0 1 0 ) tex 0 0 0 1 1", 0, 0},
+      {"( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 )  0 0 0 1 1", 0, 0},  // no texture name
+      {"(see below)", 0, 0},
+      {"(a [b] c)", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    standard_face standard;
+    valve_face valve;
+    ASSERT_EQ(c.standard, read_standard_face(c.face, &standard));
+    ASSERT_EQ(c.valve, read_valve_face(c.face, &valve));
+    EXPECT_EQ(c.standard, reads_as_face(c.face, 0));
+    EXPECT_EQ(c.valve, reads_as_face(c.face, 1));
+  }
+}
+
 // The general reader keeps each number's own text beside its value, whatever white space
 // surrounds it, and puts each field where the placement says: a standard line's offsets where
 // a Valve 220 line has them, a Valve 220 line's axes nowhere.

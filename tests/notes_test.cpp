@@ -1,5 +1,5 @@
-// The notes' wording from the counts alone, for the counts that the command-line tests cannot
-// reach with a map yet, and the buffer's bound.
+// The notes' wording from the counts alone, for counts and their combinations that a small map
+// does not give, and the buffer's bound.
 #include "notes.h"
 
 #include <gtest/gtest.h>

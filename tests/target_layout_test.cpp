@@ -310,7 +310,8 @@ TEST(TargetLayout, SettlesTheHoldsBeforeTheBlocks) {
 }
 
 // Each face line that fits a piece is counted once: converted from its layout, unread, or,
-// with a target, already in it, then copied without being read.
+// with a target, already in it, then copied as it is; a line in the target's layout counts as
+// such only when it reads in that layout, else as unread.
 TEST(TargetLayout, CountsTheFacesOfAMixedMap) {
   const std::string map =
       "{\n\"classname\" \"worldspawn\"\n{\n"
@@ -325,8 +326,8 @@ TEST(TargetLayout, CountsTheFacesOfAMixedMap) {
     unsigned long long from_valve, from_standard, unread, already_in_target;
   } cases[] = {
       {target_automatic, 1, 2, 2, 0},
-      {target_valve220, 0, 2, 1, 2},
-      {target_standard, 1, 0, 1, 3},
+      {target_valve220, 0, 2, 2, 1},
+      {target_standard, 1, 0, 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(mode_name(c.target));

@@ -322,11 +322,6 @@ const real_map valve_maps[] = {
     {SHARED_MAP_DIR, "supermatt-q2maps/smdm3.map"},
 };
 
-int tool_has_whole_numbers() {
-  run_result help = run_tool({"--help"});
-  return help.out.find("--whole-numbers") != std::string::npos;
-}
-
 // Every face line of the conversion carries whole points, offsets and rotation.
 void expect_whole_fields(const whole_number_comparison& comparison, const std::string& converted) {
   std::size_t fractional = 0;
@@ -345,9 +340,6 @@ void expect_whole_fields(const whole_number_comparison& comparison, const std::s
 class WholeNumbersTest : public testing::TestWithParam<real_map> {};
 
 TEST_P(WholeNumbersTest, KeepsEveryExactFaceWithinHalfATexelWithKeepAlignment) {
-  if (!tool_has_whole_numbers()) {
-    GTEST_SKIP() << "map220 --help lists no --whole-numbers";
-  }
   PATH_OR_SKIP(path);
   TempDir dir;
   std::string original = read_file(path);
@@ -368,9 +360,6 @@ TEST_P(WholeNumbersTest, KeepsEveryExactFaceWithinHalfATexelWithKeepAlignment) {
 // they stand: measured against the plain conversion, a rotation's fraction turns the texture
 // about the texture origin.
 TEST_P(WholeNumbersTest, KeepsThePlainConversionWithinHalfATexel) {
-  if (!tool_has_whole_numbers()) {
-    GTEST_SKIP() << "map220 --help lists no --whole-numbers";
-  }
   PATH_OR_SKIP(path);
   TempDir dir;
   std::string plain = converted_by_tool({}, path, dir, "plain.map");

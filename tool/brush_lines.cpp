@@ -8,13 +8,6 @@
 
 namespace {
 
-// The most a line of a piece can become in the output, as the pass's loop counts it.
-constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
-
-int is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The conversion whole numbers ask for a face line: a Valve 220 line going to standard is written
 // whole, and so is a standard line with --to standard, which is in the target layout already;
 // any other line takes the conversion it takes without them (whole_untouched): a standard line
@@ -48,11 +41,7 @@ void note_whole_outcome(const whole_outcome& outcome, unsigned long long line, p
     ++whole->moved;
     note_line(whole->moved_lines, &whole->moved_line_count, line);
   }
-  if (outcome.alignment == alignment_fitted || outcome.alignment == alignment_invalid) {
-    alignment_report* alignment = &state->alignment;
-    ++(outcome.alignment == alignment_fitted ? alignment->fitted : alignment->invalid);
-    note_line(alignment->lines, &alignment->line_count, line);
-  }
+  note_alignment_result(outcome.alignment, line, &state->alignment);
 }
 
 // A face line as the run holds it: its bytes with its own line end, its face text among them,
@@ -69,6 +58,12 @@ run_line run_line_of(const map_line& line, unsigned long long number) {
           find_face_text(line), number};
 }
 
+// The line a run holds, as next_line handed it out: it fits a piece and holds no quote.
+map_line map_line_of(const run_line& line, int is_valve) {
+  return {line.bytes.data(), line.bytes.size() - line.line_end_length, line.line_end_length, 1, 0,
+          is_valve};
+}
+
 // Writes one face line of a run, or of no run when planes is null, with line_end after it, and
 // counts and notes it as the input's line. A standard line that is whole already is copied as
 // it stands, as a line in the target layout is.
@@ -78,17 +73,13 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
   whole_conversion conversion = whole_conversion_of(is_valve, state->options);
   if (conversion == whole_untouched) {
     // The pass notes a face at the state's current line: the held line's, for this call.
-    map_line held{
-        line.bytes.data(), line.bytes.size() - line.line_end_length, line.line_end_length, 1, 0,
-        is_valve};
     unsigned long long current = state->lines;
     state->lines = line.number;
-    write_unmarked_line(held, line_end, state, writer);
+    write_unmarked_line(map_line_of(line, is_valve), line_end, state, writer);
     state->lines = current;
     return;
   }
-  constexpr std::size_t line_end_room = 2;  // as write_face_line copies it
-  char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
+  char* out = reserve_line(writer);
   whole_outcome outcome;
   std::size_t length = write_whole_face(line.face_text, conversion, planes, index, out, &outcome);
   // A standard line with --to standard is in the target layout, copied or rewritten in it.
@@ -100,8 +91,21 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
     write_bytes(writer, line.bytes.data(), line.bytes.size());
     return;
   }
-  std::memcpy(out + length, line_end.data(), line_end_room);
-  commit_bytes(writer, length + line_end.size());
+  commit_line(writer, out, length, line_end);
+}
+
+// Writes a line that take_brush_line took, after the marker rules have seen it, as they see every
+// line the pass writes. No rule takes a face line without a quote, but one may end a hold there,
+// or find that the hold would outgrow its room with this line: so no line of a run is written
+// into a hold that has no room for it.
+void write_taken_line(const run_line& line, const brush_planes* planes, std::size_t index,
+                      std::string_view line_end, pass_state* state, line_writer* writer) {
+  if (!markers_settled(state->markers)) {
+    [[maybe_unused]] int taken = apply_marker_rules(
+        &state->markers, map_line_of(line, is_valve_face(line.face_text)), line_end, writer);
+    assert(!taken);
+  }
+  write_run_line(line, planes, index, line_end, state, writer);
 }
 
 void write_held_run(pass_state* state, std::string_view line_end, line_writer* writer) {
@@ -119,7 +123,10 @@ void write_held_run(pass_state* state, std::string_view line_end, line_writer* w
   brush_planes planes;
   read_brush_planes(texts, held->count, &planes);
   for (std::size_t i = 0; i < held->count; ++i) {
-    write_run_line(lines[i], &planes, i, line_end, state, writer);
+    [[maybe_unused]] std::size_t before = writer->used;
+    write_taken_line(lines[i], &planes, i, line_end, state, writer);
+    assert(writer->file != nullptr ||
+           writer->used - before <= held->lengths[i] + max_face_growth + line_end_room);
   }
   held->count = 0;
 }
@@ -141,7 +148,7 @@ brush_step take_brush_line(line_reader* reader, const map_line& line, pass_state
   ++state->lines;
   run_line taken = run_line_of(line, state->lines);
   if (state->run_outgrown) {
-    write_run_line(taken, nullptr, 0, line_end_text(reader), state, writer);
+    write_taken_line(taken, nullptr, 0, line_end_text(reader), state, writer);
     return line_taken;
   }
   brush_run* held = state->held;
@@ -173,8 +180,14 @@ int end_brush_run(line_reader* reader, pass_state* state, line_writer* writer, l
   if (held->count == 0) {
     return 1;
   }
-  // The run's lines, and room for the line after them, which the loop's own test has counted.
-  if (run == while_room && writer->capacity - writer->used < (held->count + 1) * line_room) {
+  // The run's lines, each at most its own bytes and what a conversion adds, and room for the line
+  // after them, which the loop's own test has counted: the last line's reservation of
+  // output_buffer_size lies within it.
+  std::size_t room = line_room;
+  for (std::size_t i = 0; i < held->count; ++i) {
+    room += held->lengths[i] + max_face_growth + line_end_room;
+  }
+  if (run == while_room && writer->capacity - writer->used < room) {
     assert(reader->file == nullptr);  // a block in memory, which the reader can go back in
     reader->begin = held->start;
     state->lines -= held->count;

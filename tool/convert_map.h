@@ -46,7 +46,7 @@ struct face_counts {
   unsigned long long from_valve;         // converted from Valve 220 to standard
   unsigned long long from_standard;      // converted from standard to Valve 220
   unsigned long long unread;             // not read in their layout, so written back unchanged
-  unsigned long long already_in_target;  // in the target layout already: copied as they are
+  unsigned long long already_in_target;  // read in the target layout: copied as they are
   // Of from_valve and from_standard, in a conversion without keep_alignment: the faces whose
   // written texture axes differ from those compilers take from the original line, so that their
   // texture now shows differently (face_texture_moves). 0 with keep_alignment, whose own report

@@ -15,15 +15,10 @@ constexpr std::string_view format_text = "// Format:";
 constexpr std::string_view valve_mapversion = "\"mapversion\" \"220\"";
 constexpr std::string_view valve_version = "220";
 
-// The most one line adds to a hold's output: a face line's conversion and its line end.
-constexpr std::size_t held_line_room = output_buffer_size + line_buffer_size;
-// The most settling a hold adds to it: the inserted line and its line end, or a value made 220.
+// The most one line adds to a hold's output is line_room. The most settling a hold adds to it: the
+// inserted line and its line end, or a value made 220.
 constexpr std::size_t settle_room = 32;
-static_assert(held_line_room + settle_room < hold_room);
-
-int is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+static_assert(line_room + settle_room < hold_room);
 
 std::size_t skip_white(std::string_view text, std::size_t i) {
   while (i < text.size() && is_white(text[i])) {
@@ -115,7 +110,7 @@ void begin_hold(layout_markers* markers, marker_hold hold, line_writer* writer) 
 
 // 1 when the held output may take one more line and still be settled within hold_room.
 int hold_has_room(const layout_markers& markers, const line_writer& writer) {
-  return writer.used - markers.hold_start + held_line_room + settle_room <= hold_room;
+  return writer.used - markers.hold_start + line_room + settle_room <= hold_room;
 }
 
 // Replaces size bytes of the held output at offset by text.

@@ -9,10 +9,6 @@
 
 namespace {
 
-int is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // A result without counts: the reader's failure, or pass_completed.
 pass_result input_result(const line_reader& reader) {
   if (reader.out_of_memory) {
@@ -38,7 +34,11 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
                          line_writer* writer) {
   std::string_view face_text = find_face_text(line);
   if (face_text.empty() || is_in_target(line, state->options.target)) {
-    state->faces.already_in_target += !face_text.empty();
+    if (!face_text.empty()) {
+      // A line that only starts like a face, "(see below)", is no face in the target layout.
+      ++(reads_as_face(face_text, line.holds_bracket) ? state->faces.already_in_target
+                                                      : state->faces.unread);
+    }
     write_bytes(writer, line.text, line.length + line.line_end_length);
   } else {
     write_face_line(face_text, line.holds_bracket, line_end, state, writer);
@@ -46,9 +46,6 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
 }
 
 void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, line_run run) {
-  // The most a line of a piece can become: a face line's conversion and line end, or a line with
-  // the key and line ends the worldspawn rule writes after it.
-  constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
   map_line line;
   while ((run != while_room || writer->capacity - writer->used >= line_room) &&
          next_line(reader, &line)) {
@@ -103,10 +100,7 @@ std::size_t convert_face_aligned(std::string_view face_text, int is_valve, char*
   alignment_result result = alignment_exact;
   std::size_t length = is_valve ? valve_face_to_standard_aligned(face_text, out, &result)
                                 : standard_face_to_valve_aligned(face_text, out, &result);
-  if (result == alignment_fitted || result == alignment_invalid) {
-    ++(result == alignment_fitted ? state->alignment.fitted : state->alignment.invalid);
-    note_line(&state->alignment, state->lines);
-  }
+  note_alignment_result(result, state->lines, &state->alignment);
   return length;
 }
 
@@ -126,10 +120,7 @@ void count_face(std::string_view face_text, int is_valve, const char* out, std::
 
 void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
                      pass_state* state, line_writer* writer) {
-  // The line end goes where the conversion put its terminating zero, as a copy of two bytes,
-  // whatever its length.
-  constexpr std::size_t line_end_room = 2;
-  char* out = reserve_bytes(writer, output_buffer_size + line_end_room);
+  char* out = reserve_line(writer);
   std::size_t length;
   if (state->options.keep_alignment) {
     length = convert_face_aligned(face_text, is_valve, out, state);
@@ -140,8 +131,15 @@ void write_face_line(std::string_view face_text, int is_valve, std::string_view 
     state->faces.texture_moved += static_cast<unsigned long long>(texture_moves);
   }
   count_face(face_text, is_valve, out, length, &state->faces);
-  std::memcpy(out + length, line_end.data(), line_end_room);
-  commit_bytes(writer, length + line_end.size());
+  commit_line(writer, out, length, line_end);
+}
+
+void note_alignment_result(alignment_result result, unsigned long long line,
+                           alignment_report* report) {
+  if (result == alignment_fitted || result == alignment_invalid) {
+    ++(result == alignment_fitted ? report->fitted : report->invalid);
+    note_line(report, line);
+  }
 }
 
 void add_run_counts(pass_state* total, const pass_state& part) {

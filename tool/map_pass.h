@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "convert_map.h"
@@ -123,6 +124,29 @@ inline int markers_settled(const layout_markers& markers) {
 
 struct brush_run;
 
+// The most a line of a piece can become in the output: a face line's conversion and its line end,
+// or a line with the key and line ends the worldspawn rule writes after it.
+constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
+
+// The most a face line grows by in any conversion: its texture name, its trailing part and the
+// numbers copied as written are bytes of its own text; each of the at most 21 numbers written
+// anew takes at most max_shortest_text, with at most max_template_bytes around them. A converted
+// line takes at most its own bytes, this, and line_end_room for a line end it did not have.
+constexpr std::size_t max_face_growth = 21 * max_shortest_text + max_template_bytes;
+
+// Room for a converted line at the writer's end, and the line given it: length bytes written
+// there, then line_end, which goes where the conversion put its terminating zero, as a copy of
+// two bytes whatever its length.
+constexpr std::size_t line_end_room = 2;
+inline char* reserve_line(line_writer* writer) {
+  return reserve_bytes(writer, output_buffer_size + line_end_room);
+}
+inline void commit_line(line_writer* writer, char* out, std::size_t length,
+                        std::string_view line_end) {
+  std::memcpy(out + length, line_end.data(), line_end_room);
+  commit_bytes(writer, length + line_end.size());
+}
+
 // What a run of the pass's loop works with and counts, besides its reader and writer.
 struct pass_state {
   layout_markers markers;
@@ -138,8 +162,8 @@ struct pass_state {
 };
 
 // Writes a line that no marker rule took: a face line converted by write_face_line, or copied as
-// it is when it is in the target layout already (counted in already_in_target); any other line
-// copied.
+// it is when it is in the target layout already (counted in already_in_target when it reads in
+// that layout, reads_as_face, else as unread); any other line copied.
 void write_unmarked_line(const map_line& line, std::string_view line_end, pass_state* state,
                          line_writer* writer);
 
@@ -151,6 +175,11 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
 // noted in the state's report as the state's current line.
 void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
                      pass_state* state, line_writer* writer);
+
+// Counts a face whose conversion kept its alignment with result in report, and notes it as line
+// when it could not keep it exactly (alignment_fitted, alignment_invalid).
+void note_alignment_result(alignment_result result, unsigned long long line,
+                           alignment_report* report);
 
 // Adds what a run over a later stretch of the input counted, part, to the whole's, total: its
 // lines, its faces, and its report, whose line numbers count from 1 at the line after the last
@@ -168,11 +197,12 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
 // A run of consecutive face lines that fit a piece, a brush's faces, is held until a line ends
 // it: a line that is no face line, one that holds a quote (a marker rule may take it) or one
 // longer than a piece. Then the run's planes give each face its polygon (read_brush_planes), and
-// its lines are written in order, each as write_whole_face makes it (a standard line that is whole
-// already copied as it stands, own line end and all) or, for a line that whole numbers leave to
-// another conversion, as write_face_line does. A run of more than
-// max_brush_faces lines is written when the hold is full; its later lines go alone, without a
-// polygon. Lines are counted and noted by their own line numbers.
+// its lines are written in order, each once the marker rules have seen it (no rule takes such a
+// line, but a hold may end there, or outgrow its room), as write_whole_face makes it (a standard
+// line that is whole already copied as it stands, own line end and all) or, for a line that whole
+// numbers leave to another conversion, as write_face_line does. A run of more than max_brush_faces
+// lines is written when the hold is full; its later lines go alone, without a polygon. Lines are
+// counted and noted by their own line numbers.
 struct brush_run {
   char texts[max_brush_faces][line_buffer_size];  // the lines, each with its own line end
   std::size_t lengths[max_brush_faces];

@@ -70,49 +70,6 @@ void note_mixed_layouts(note_text* notes, const face_counts& faces) {
   end_line(notes);
 }
 
-// "map220: 2 faces could not keep their texture exactly (lines 4, 6 of the input map):", then a
-// line for each reason that holds faces.
-void note_alignment(note_text* notes, const alignment_report& report) {
-  unsigned long long count = report.fitted + report.invalid;
-  add_text(notes, "map220: ");
-  add_count(notes, count);
-  add_text(notes, plural(count, " face could not keep its", " faces could not keep their"));
-  add_text(notes, " texture exactly");
-  if (report.line_count > 0) {
-    if (count > report.line_count) {
-      add_text(notes, " (the first ");
-      add_count(notes, report.line_count);
-      add_text(notes, " at ");
-    } else {
-      add_text(notes, " (");
-    }
-    add_text(notes, plural(report.line_count, "line ", "lines "));
-    for (std::size_t i = 0; i < report.line_count; ++i) {
-      add_text(notes, i == 0 ? "" : ", ");
-      add_count(notes, report.lines[i]);
-    }
-    add_text(notes, " of the input map)");
-  }
-  add_text(notes, ":");
-  end_line(notes);
-  if (report.fitted > 0) {
-    add_text(notes, "map220:   ");
-    add_count(notes, report.fitted);
-    add_text(notes,
-             " slanted or stretched in a way the standard layout cannot hold, given the nearest "
-             "texture it can");
-    end_line(notes);
-  }
-  if (report.invalid > 0) {
-    add_text(notes, "map220:   ");
-    add_count(notes, report.invalid);
-    add_text(notes,
-             " whose texture cannot be laid on the face (the face has no area, or the texture "
-             "lies edge-on to it), converted as without --keep-alignment");
-    end_line(notes);
-  }
-}
-
 // " (lines 4, 6 of the input map)", " (the first 5 at lines 4, 6, 9, 12, 20 of the input map)"
 void add_line_numbers(note_text* notes, const unsigned long long* lines, std::size_t line_count,
                       unsigned long long count) {
@@ -132,6 +89,35 @@ void add_line_numbers(note_text* notes, const unsigned long long* lines, std::si
     add_count(notes, lines[i]);
   }
   add_text(notes, " of the input map)");
+}
+
+// "map220: 2 faces could not keep their texture exactly (lines 4, 6 of the input map):", then a
+// line for each reason that holds faces.
+void note_alignment(note_text* notes, const alignment_report& report) {
+  unsigned long long count = report.fitted + report.invalid;
+  add_text(notes, "map220: ");
+  add_count(notes, count);
+  add_text(notes, plural(count, " face could not keep its", " faces could not keep their"));
+  add_text(notes, " texture exactly");
+  add_line_numbers(notes, report.lines, report.line_count, count);
+  add_text(notes, ":");
+  end_line(notes);
+  if (report.fitted > 0) {
+    add_text(notes, "map220:   ");
+    add_count(notes, report.fitted);
+    add_text(notes,
+             " slanted or stretched in a way the standard layout cannot hold, given the nearest "
+             "texture it can");
+    end_line(notes);
+  }
+  if (report.invalid > 0) {
+    add_text(notes, "map220:   ");
+    add_count(notes, report.invalid);
+    add_text(notes,
+             " whose texture cannot be laid on the face (the face has no area, or the texture "
+             "lies edge-on to it), converted as without --keep-alignment");
+    end_line(notes);
+  }
 }
 
 // "map220: with whole numbers, 1 face could not keep its texture within half a texel, at most 20
