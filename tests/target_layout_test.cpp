@@ -326,8 +326,9 @@ TEST(TargetLayout, CountsTheFacesOfAMixedMap) {
     unsigned long long from_valve, from_standard, unread, already_in_target;
   } cases[] = {
       {target_automatic, 1, 2, 2, 0},
-      {target_valve220, 0, 2, 2, 1},
-      {target_standard, 1, 0, 2, 2},
+      // Copied lines after the first that reads count as in the target unread.
+      {target_valve220, 0, 2, 1, 2},
+      {target_standard, 1, 0, 1, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(mode_name(c.target));

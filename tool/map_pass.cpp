@@ -36,8 +36,11 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
   if (face_text.empty() || is_in_target(line, state->options.target)) {
     if (!face_text.empty()) {
       // A line that only starts like a face, "(see below)", is no face in the target layout.
-      ++(reads_as_face(face_text, line.holds_bracket) ? state->faces.already_in_target
-                                                      : state->faces.unread);
+      // Once one copied line has read as a face the map has faces, and the others are copied
+      // unread: reading each would cost as much as copying it.
+      int reads =
+          state->faces.already_in_target > 0 || reads_as_face(face_text, line.holds_bracket);
+      ++(reads ? state->faces.already_in_target : state->faces.unread);
     }
     write_bytes(writer, line.text, line.length + line.line_end_length);
   } else {
