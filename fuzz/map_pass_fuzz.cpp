@@ -366,11 +366,14 @@ int append_whole_line(const input_line& line, std::string_view face_text, target
       is_valve ? read_valve_face(face_text, &valve) : read_standard_face(face_text, &standard);
   check((outcome.result == whole_unread) == !reads,
         "write_whole_face reads another face line than the reader of its layout");
+  if (!is_valve) {
+    ++faces->already_in_target;
+    faces->in_target_read |= outcome.result != whole_unread;
+  } else {
+    ++(outcome.result == whole_unread ? faces->unread : faces->from_valve);
+  }
   if (outcome.result == whole_unread) {
     check(written == face_text, "a face line that does not read is not written back unchanged");
-    ++faces->unread;
-  } else {
-    ++(is_valve ? faces->from_valve : faces->already_in_target);
   }
   if (outcome.result == whole_within || outcome.result == whole_off ||
       outcome.result == whole_no_projection) {
@@ -481,7 +484,8 @@ std::string expected_output(std::string_view input, const convert_options& optio
     if (!face_text.empty() && in_target(face_text, target)) {
       face_counts read{};
       count_face(face_text, &read);
-      ++(read.unread == 0 ? faces->already_in_target : faces->unread);
+      ++faces->already_in_target;
+      faces->in_target_read |= read.unread == 0;
       output.append(line.whole);
       continue;
     }
@@ -582,7 +586,8 @@ std::string run_pass(std::string_view input, const convert_options& options, int
 void check_counts(const face_counts& faces, const face_counts& expected) {
   check(faces.from_valve == expected.from_valve && faces.from_standard == expected.from_standard &&
             faces.unread == expected.unread &&
-            faces.already_in_target == expected.already_in_target,
+            faces.already_in_target == expected.already_in_target &&
+            faces.in_target_read == expected.in_target_read,
         "the pass counts other faces than its rules make of the input");
 }
 

@@ -326,7 +326,7 @@ TEST(TargetLayout, CountsTheFacesOfAMixedMap) {
     unsigned long long from_valve, from_standard, unread, already_in_target;
   } cases[] = {
       {target_automatic, 1, 2, 2, 0},
-      // Copied lines after the first that reads count as in the target unread.
+      // Copied lines count as in the target, whether they read or not.
       {target_valve220, 0, 2, 1, 2},
       {target_standard, 1, 0, 1, 3},
   };

@@ -83,8 +83,12 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
   whole_outcome outcome;
   std::size_t length = write_whole_face(line.face_text, conversion, planes, index, out, &outcome);
   // A standard line with --to standard is in the target layout, copied or rewritten in it.
-  unsigned long long* count = is_valve ? &state->faces.from_valve : &state->faces.already_in_target;
-  ++*(outcome.result == whole_unread ? &state->faces.unread : count);
+  if (is_valve) {
+    ++*(outcome.result == whole_unread ? &state->faces.unread : &state->faces.from_valve);
+  } else {
+    ++state->faces.already_in_target;
+    state->faces.in_target_read |= outcome.result != whole_unread;
+  }
   state->faces.texture_moved += static_cast<unsigned long long>(outcome.texture_moves);
   note_whole_outcome(outcome, line.number, state);
   if (!is_valve && outcome.result == whole_copied) {

@@ -43,18 +43,19 @@ struct convert_options {
 // counted once in from_valve, from_standard, unread or already_in_target; a face line's layout is
 // that of its own text (a "[" in it: Valve 220).
 struct face_counts {
-  unsigned long long from_valve;     // converted from Valve 220 to standard
-  unsigned long long from_standard;  // converted from standard to Valve 220
-  unsigned long long unread;         // not read in their layout, so written back unchanged
-  // In the target layout already: copied as they are. Until one of them reads as a face line of
-  // its layout (in each block of the threaded pass), each is read, and one that does not read is
-  // counted in unread; after that they count here unread.
-  unsigned long long already_in_target;
+  unsigned long long from_valve;         // converted from Valve 220 to standard
+  unsigned long long from_standard;      // converted from standard to Valve 220
+  unsigned long long unread;             // not read in their layout, so written back unchanged
+  unsigned long long already_in_target;  // in the target layout already: copied as they are
   // Of from_valve and from_standard, in a conversion without keep_alignment: the faces whose
   // written texture axes differ from those compilers take from the original line, so that their
   // texture now shows differently (face_texture_moves). 0 with keep_alignment, whose own report
   // covers it.
   unsigned long long texture_moved;
+  // Of already_in_target: 1 when one of them reads as a face line of its layout, so that a text
+  // whose lines only start like faces ("(see below)") counts as no map. Each copied line is read
+  // only until one has.
+  int in_target_read;
 };
 
 // The faces of a conversion with keep_alignment that could not keep their texture exactly.

@@ -35,12 +35,12 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
   std::string_view face_text = find_face_text(line);
   if (face_text.empty() || is_in_target(line, state->options.target)) {
     if (!face_text.empty()) {
-      // A line that only starts like a face, "(see below)", is no face in the target layout.
-      // Once one copied line has read as a face the map has faces, and the others are copied
-      // unread: reading each would cost as much as copying it.
-      int reads =
-          state->faces.already_in_target > 0 || reads_as_face(face_text, line.holds_bracket);
-      ++(reads ? state->faces.already_in_target : state->faces.unread);
+      ++state->faces.already_in_target;
+      // A line that only starts like a face, "(see below)", makes no map. Reading every copied
+      // line would cost as much as copying it: once one has read, the rest are not read.
+      if (!state->faces.in_target_read) {
+        state->faces.in_target_read = reads_as_face(face_text, line.holds_bracket);
+      }
     }
     write_bytes(writer, line.text, line.length + line.line_end_length);
   } else {
@@ -150,6 +150,7 @@ void add_run_counts(pass_state* total, const pass_state& part) {
   total->faces.from_standard += part.faces.from_standard;
   total->faces.unread += part.faces.unread;
   total->faces.already_in_target += part.faces.already_in_target;
+  total->faces.in_target_read |= part.faces.in_target_read;
   total->faces.texture_moved += part.faces.texture_moved;
   add_whole_counts(total, part);
   total->alignment.fitted += part.alignment.fitted;

@@ -157,7 +157,7 @@ std::size_t write_notes(const pass_result& result, const convert_options& option
     note_moved_textures(&notes, faces);
   }
   // A line that only starts like a face ("(see below)" in a text file) does not make a map.
-  if (faces.from_valve + faces.from_standard + faces.already_in_target == 0) {
+  if (faces.from_valve + faces.from_standard == 0 && !faces.in_target_read) {
     add_text(&notes, "map220: no brush faces found; the input may not be a map");
     end_line(&notes);
   }
