@@ -62,6 +62,33 @@ inline std::from_chars_result read_result(const char* first, const char* text, i
   return {ptr, out_of_range ? std::errc::result_out_of_range : std::errc()};
 }
 
+inline float read_c_number(const char* text, char** end, float*) {
+  return std::strtof(text, end);
+}
+inline double read_c_number(const char* text, char** end, double*) {
+  return std::strtod(text, end);
+}
+
+template <typename number>
+std::from_chars_result read_chars_c(const char* first, const char* last, number* value,
+                                    std::chars_format format) {
+  char text[c_number_text_size];
+  int prefix = copy_number_text(first, last, format, text);
+  if (prefix < 0) {
+    return {first, std::errc::invalid_argument};
+  }
+  errno = 0;
+  char* end = nullptr;
+  number read = read_c_number(text, &end, value);
+  int out_of_range = errno == ERANGE && (read == number{0} || std::isinf(read));
+  std::from_chars_result result = read_result(first, text, prefix, end, out_of_range);
+  if (result.ec == std::errc()) {
+    *value =
+        std::isnan(read) ? std::copysign(std::numeric_limits<number>::quiet_NaN(), read) : read;
+  }
+  return result;
+}
+
 }  // namespace float_chars_detail
 
 // As std::from_chars(first, last, *value, format) with chars_format general or hex: the longest
@@ -72,41 +99,12 @@ inline std::from_chars_result read_result(const char* first, const char* text, i
 // "nan(...)" holds.
 inline std::from_chars_result read_float_chars_c(const char* first, const char* last, float* value,
                                                  std::chars_format format) {
-  char text[c_number_text_size];
-  int prefix = float_chars_detail::copy_number_text(first, last, format, text);
-  if (prefix < 0) {
-    return {first, std::errc::invalid_argument};
-  }
-  errno = 0;
-  char* end = nullptr;
-  float read = std::strtof(text, &end);
-  int out_of_range = errno == ERANGE && (read == 0.0f || std::isinf(read));
-  std::from_chars_result result =
-      float_chars_detail::read_result(first, text, prefix, end, out_of_range);
-  if (result.ec == std::errc()) {
-    *value = std::isnan(read) ? std::copysign(std::numeric_limits<float>::quiet_NaN(), read) : read;
-  }
-  return result;
+  return float_chars_detail::read_chars_c(first, last, value, format);
 }
 
 inline std::from_chars_result read_double_chars_c(const char* first, const char* last,
                                                   double* value, std::chars_format format) {
-  char text[c_number_text_size];
-  int prefix = float_chars_detail::copy_number_text(first, last, format, text);
-  if (prefix < 0) {
-    return {first, std::errc::invalid_argument};
-  }
-  errno = 0;
-  char* end = nullptr;
-  double read = std::strtod(text, &end);
-  int out_of_range = errno == ERANGE && (read == 0.0 || std::isinf(read));
-  std::from_chars_result result =
-      float_chars_detail::read_result(first, text, prefix, end, out_of_range);
-  if (result.ec == std::errc()) {
-    *value =
-        std::isnan(read) ? std::copysign(std::numeric_limits<double>::quiet_NaN(), read) : read;
-  }
-  return result;
+  return float_chars_detail::read_chars_c(first, last, value, format);
 }
 
 namespace float_chars_detail {
