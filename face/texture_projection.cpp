@@ -272,17 +272,35 @@ int texture_numbers_finite(const face_numbers& numbers) {
   return 1;
 }
 
-}  // namespace
-
-int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3* v_axis) {
+// The base row of a standard line's plane and its rotation's cosine and sine, as compilers take
+// them. Returns 0 when the points give no plane or a texture number is not finite.
+struct turned_row {
+  const base_row* row;
+  double c;
+  double s;
+};
+int find_turned_row(const face_numbers& numbers, turned_row* turned) {
   face_plane plane;
   if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
     return 0;
   }
-  const base_row& row = winning_row(plane.normal);
-  double c = 0.0;
-  double s = 0.0;
-  turn(numbers.value[valve_rotation], &c, &s);
+  turned->row = &winning_row(plane.normal);
+  turned->c = 0.0;
+  turned->s = 0.0;
+  turn(numbers.value[valve_rotation], &turned->c, &turned->s);
+  return 1;
+}
+
+}  // namespace
+
+int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3* v_axis) {
+  turned_row turned;
+  if (!find_turned_row(numbers, &turned)) {
+    return 0;
+  }
+  const base_row& row = *turned.row;
+  double c = turned.c;
+  double s = turned.s;
   // The s axis e_i turned: (cos, sin) on (i, j); the t axis -e_j turned: (sin, -cos).
   *u_axis = {0.0f, 0.0f, 0.0f};
   *v_axis = {0.0f, 0.0f, 0.0f};
@@ -354,14 +372,13 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
 }
 
 int standard_projection(const face_numbers& numbers, compiled_projection* projection) {
-  face_plane plane;
-  if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
+  turned_row turned;
+  if (!find_turned_row(numbers, &turned)) {
     return 0;
   }
-  const base_row& row = winning_row(plane.normal);
-  double c = 0.0;
-  double s = 0.0;
-  turn(numbers.value[valve_rotation], &c, &s);
+  const base_row& row = *turned.row;
+  double c = turned.c;
+  double s = turned.s;
   double xscale = scale_value(numbers.value[valve_xscale]);
   double yscale = scale_value(numbers.value[valve_yscale]);
   *projection = {
