@@ -90,8 +90,9 @@ template <plain_reading reading>
     if (integer_digits == 0 || integer_digits == 8) {
       return read_unusual_number_into<reading>(p, end, field);
     }
-    // Below 10^7: the text is the number text unless a zero leads or it is "-0".
-    int keeps_text = ((*s != '0') | (integer_digits == 1)) & !(negative & (mantissa == 0));
+    // Below 10^7: the text is the number text unless a zero leads a text of two bytes or more
+    // ("064", "-0"): a zero alone is its own text.
+    int keeps_text = (*s != '0') | (after - p == 1);
     *field = {std::string_view(p, static_cast<std::size_t>(after - p)),
               with_sign(static_cast<float>(static_cast<std::int32_t>(mantissa)), negative),
               keeps_text ? kept_number_kind : number_field_kind};
@@ -166,17 +167,15 @@ template <int valued>
   std::uint64_t word = load_word(s);
   int digits = count_leading_digits(word);
   const char* after = s + digits;
-  // Decimals, numbers beyond a word, and whole numbers written anew ("064", "-0").
-  int zero_leads = *s == '0';
-  if ((*after == '.') | (digits == 0) | (digits == 8) | (zero_leads & ((digits > 1) | negative))) {
+  // Decimals, numbers beyond a word, and whole numbers written anew ("064", "-0": a zero leads
+  // a text of two bytes or more).
+  if ((*after == '.') | (digits == 0) | (digits == 8) | ((*s == '0') & (after - p > 1))) {
     return read_plain_number(p, end, field);
   }
   field->text = std::string_view(p, static_cast<std::size_t>(after - p));
   field->kind = kept_number_kind;
   if constexpr (valued) {
-    // A single digit, as most axis components are ("0", "-1"), needs no joining of digits.
-    std::uint64_t magnitude =
-        digits == 1 ? static_cast<std::uint64_t>(*s - '0') : digits_value(word, digits);
+    std::uint64_t magnitude = digits_value(word, digits);
     field->number = with_sign(static_cast<float>(static_cast<std::int32_t>(magnitude)), negative);
   }
   return after;
@@ -227,7 +226,7 @@ const char* read_plain_field(const char* p, const char* end, face_field* field, 
   } else if constexpr (reading == exact_values) {
     return read_plain_number_into<exact_values>(p, end, field, exact);
   } else if constexpr (reading == every_value) {
-    return read_plain_number(p, end, field);
+    return read_plain_number_into<every_value>(p, end, field, nullptr);
   } else {
     return read_plain_number_unless_kept<reading == values_to_compare>(p, end, field);
   }
