@@ -49,13 +49,12 @@ inline int count_leading_digits(std::uint64_t word) {
 }
 
 // The same for a number's word whose first byte is a "-" when negative is 1: that byte is counted
-// with the digits after it. The sign is cleared from the flags found, not from the word, so that
-// the count waits on the load alone.
+// with the digits after it. The sign's flag is left out by the mask that keeps the flags, made
+// from the sign while the word is taken apart, so that the count waits on the load alone.
 inline int count_sign_and_digits(std::uint64_t word, int negative) {
   std::uint64_t x = word ^ every_byte('0');
-  std::uint64_t not_digit = (x | (x + every_byte(0x06))) & every_byte(0xf0);
-  std::uint64_t after_sign = ~std::uint64_t{0} << (8 * negative);
-  return std::countr_zero(not_digit & after_sign) / 8;
+  std::uint64_t flags = every_byte(0xf0) << (8 * negative);
+  return std::countr_zero((x | (x + every_byte(0x06))) & flags) / 8;
 }
 
 // The value of the word's first count digits (count 0 to 8), the first digit leading: the digits

@@ -162,6 +162,19 @@ void expect_plain_reading_as_general(std::string_view face_text, const std::stri
   }
 }
 
+// The face line of layout, each "%" replaced by the next of numbers.
+std::string face_line(std::string_view layout, const std::string* numbers) {
+  std::string line;
+  for (char c : layout) {
+    if (c == '%') {
+      line += *numbers++;
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 // Each reading the conversions use, on the same random lines, with and without a trailing part:
 // the fields must be the general reader's, value for value and bit for bit, and every line of
 // numbers in the common forms must read in one pass.
@@ -172,13 +185,13 @@ TEST(PlainReading, ReadsTheFieldsTheGeneralReaderReads) {
     for (std::string& number : numbers) {
       number = random_number(random);
     }
-    auto n = [&numbers](int i) { return numbers[i] + " "; };
-    std::string points = "( " + n(0) + n(1) + n(2) + ") ( " + n(3) + n(4) + n(5) + ") ( " + n(6) +
-                         n(7) + n(8) + ") e1u1/floor1_3 ";
     std::string rest = random() % 2 == 0 ? "" : " 134217728 0 0";
-    std::string standard = points + n(9) + n(10) + n(11) + n(12) + numbers[13] + rest;
-    std::string valve = points + "[ " + n(9) + n(10) + n(11) + n(12) + "] [ " + n(13) + n(14) +
-                        n(15) + n(16) + "] " + n(17) + n(18) + numbers[19] + rest;
+    std::string standard =
+        face_line("( % % % ) ( % % % ) ( % % % ) e1u1/floor1_3 % % % % %", numbers) + rest;
+    std::string valve =
+        face_line("( % % % ) ( % % % ) ( % % % ) e1u1/floor1_3 [ % % % % ] [ % % % % ] % % %",
+                  numbers) +
+        rest;
     {
       SCOPED_TRACE(standard);
       // The standard line takes the first 14 numbers, the Valve 220 line all 20.
