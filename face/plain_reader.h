@@ -189,6 +189,20 @@ inline std::uint64_t line_feeds(std::uint64_t word) {
   return bytes_equal_to(word, '\n');
 }
 
+// read_plain_number for a number whose sign and digits are counted: negative and length as
+// read_plain_number_into finds them, digit_word the word from the first digit on. Out of line,
+// for the numbers that read_plain_number_unless_kept does not keep.
+[[gnu::noinline]] inline const char* read_counted_plain_number(const char* p, int negative,
+                                                               int length, std::uint64_t digit_word,
+                                                               const char* end, face_field* field) {
+  if (length == 8) {
+    return read_long_plain_number<every_value>(p, end, field, nullptr);
+  }
+  return read_plain_number_from<every_value>(p, negative, length, static_cast<char>(digit_word),
+                                             digits_value(digit_word, length - negative), end,
+                                             field, nullptr);
+}
+
 // read_plain_number for a number whose value is needed only when it is not kept, since a kept
 // number is written as its text: the points and offsets of a Valve 220 line. With valued, a kept
 // number's value is set too, from the digits counted, as read_plain_number sets it.
@@ -205,7 +219,7 @@ template <int valued>
   // "-0": a zero leads a text of two bytes or more).
   if ((*after == '.') | (length == negative) | (length == 8) |
       ((static_cast<char>(digit_word) == '0') & (length > 1))) {
-    return read_plain_number(p, end, field);
+    return read_counted_plain_number(p, negative, length, digit_word, end, field);
   }
   field->text = std::string_view(p, static_cast<std::size_t>(length));
   field->kind = kept_number_kind;
