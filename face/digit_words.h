@@ -39,19 +39,29 @@ inline std::uint64_t white_bytes(std::uint64_t word) {
 }
 
 // How many bytes of the word, from the first, are decimal digits: 0 to 8. A byte is no digit when,
-// taken apart from "0", its high half is set or it is 10 to 15. The addition's carries only run
-// into later bytes, which the first byte that is no digit already hides.
+// taken apart from "0", it is 10 or more: its high half is set, or adding 6 sets it. The
+// addition's carries only run into later bytes, which the first byte that is no digit already
+// hides.
 inline int count_leading_digits(std::uint64_t word) {
   std::uint64_t x = word ^ every_byte('0');
-  std::uint64_t not_digit = (x & every_byte(0xf0)) | ((x + every_byte(0x06)) & every_byte(0x10));
+  std::uint64_t not_digit = (x | (x + every_byte(0x06))) & every_byte(0xf0);
   return std::countr_zero(not_digit) / 8;
+}
+
+// The same for a number's word whose first byte is a "-" when negative is 1: that byte is counted
+// with the digits after it. The sign's flag is left out by the mask that keeps the flags, made
+// from the sign while the word is taken apart, so that the count waits on the load alone.
+inline int count_sign_and_digits(std::uint64_t word, int negative) {
+  std::uint64_t x = word ^ every_byte('0');
+  std::uint64_t flags = every_byte(0xf0) << (8 * negative);
+  return std::countr_zero((x | (x + every_byte(0x06))) & flags) / 8;
 }
 
 // The value of the word's first count digits (count 0 to 8), the first digit leading: the digits
 // are moved to the word's end so that zeros lead, then joined by pairs, fours and eights.
-inline std::uint64_t digits_value(std::uint64_t word, int count) {
+[[gnu::always_inline]] inline std::uint64_t digits_value(std::uint64_t word, int count) {
   std::uint64_t x = word ^ every_byte('0');
-  if (count <= 4) {
+  if (count <= 4) [[likely]] {
     // Most numbers of a map: the same in the low half, whose two pairs are joined by one product,
     // (a + b * 2^16) * (1 + 100 * 2^16) holding 100 a + b in its third and fourth bytes.
     std::uint64_t low = (x << (32 - 8 * count)) & 0xffffffffu;

@@ -71,27 +71,30 @@ const char* read_unusual_number_into(const char* p, const char* end, face_field*
   return read_unusual_plain_number(p, end, field);
 }
 
-// The number at p, as read_number reads it: whole numbers of up to seven digits and decimals of
-// up to seven digits each side of the point take one word a side. A whole number's value is
-// exact; a decimal's is one correctly rounded division of exact floats when its digits make at
-// most 2^24, else divide_to_float's. Whatever follows the number is the next step's to check.
-// With exact_values, *exact also gets the value in double precision, as map compilers read the
-// text, and the field its text; a number out of the common forms then ends the plain reading.
+// The number at p, its sign read, as read_number reads it: length bytes of sign and digits,
+// first_digit the byte after the sign, and mantissa the value of the digits. Whole numbers of up
+// to seven digits and decimals of up to seven digits each side of the point take one word a side.
+// A whole number's value is exact; a decimal's is one correctly rounded division of exact floats
+// when its digits make at most 2^24, else divide_to_float's. Whatever follows the number is the
+// next step's to check. With exact_values, *exact also gets the value in double precision, as map
+// compilers read the text, and the field its text; a number out of the common forms then ends the
+// plain reading.
 template <plain_reading reading>
-[[gnu::always_inline]] inline const char* read_plain_number_into(const char* p, const char* end,
-                                                                 face_field* field, double* exact) {
-  int negative = *p == '-';
-  const char* s = p + negative;
-  std::uint64_t integer_word = load_word(s);
-  int integer_digits = count_leading_digits(integer_word);
-  std::uint64_t mantissa = digits_value(integer_word, integer_digits);
-  const char* after = s + integer_digits;
+[[gnu::always_inline]] inline const char* read_plain_number_from(const char* p, int negative,
+                                                                 int length, char first_digit,
+                                                                 std::uint64_t mantissa,
+                                                                 const char* end, face_field* field,
+                                                                 double* exact) {
+  const char* after = p + length;
+  int integer_digits = length - negative;
+  int zero_leads = first_digit == '0';
   if (*after != '.') {
     if (integer_digits == 0 || integer_digits == 8) {
       return read_unusual_number_into<reading>(p, end, field);
     }
-    // Below 10^7: the text is the number text unless a zero leads or it is "-0".
-    int keeps_text = ((*s != '0') | (integer_digits == 1)) & !(negative & (mantissa == 0));
+    // Below 10^7: the text is the number text unless a zero leads a text of two bytes or more
+    // ("064", "-0"): a zero alone is its own text.
+    int keeps_text = !zero_leads | (after - p == 1);
     *field = {std::string_view(p, static_cast<std::size_t>(after - p)),
               with_sign(static_cast<float>(static_cast<std::int32_t>(mantissa)), negative),
               keeps_text ? kept_number_kind : number_field_kind};
@@ -119,7 +122,7 @@ template <plain_reading reading>
     // Six significant digits at most, which no other text of six or fewer reads as (FLT_DIG),
     // written as the shortest text writes them: no zero leads or ends the digits.
     int is_shortest = (mantissa < 1000000) & (decimals > 0) & (number_end[-1] != '0') &
-                      (integer_digits > 0) & ((*s != '0') | (integer_digits == 1));
+                      (integer_digits > 0) & (!zero_leads | (integer_digits == 1));
     *field = {std::string_view(p, static_cast<std::size_t>(number_end - p)),
               with_sign(magnitude, negative), is_shortest ? shortest_text_kind : number_field_kind};
     return number_end;
@@ -133,6 +136,38 @@ template <plain_reading reading>
   }
   *field = number_field(with_sign(magnitude, negative));
   return number_end;
+}
+
+// A number whose sign and digits fill the first word ("-1234567", "12345678"): read from its
+// first digit on, out of line.
+template <plain_reading reading>
+[[gnu::noinline]] const char* read_long_plain_number(const char* p, const char* end,
+                                                     face_field* field, double* exact) {
+  int negative = *p == '-';
+  std::uint64_t integer_word = load_word(p + negative);
+  int integer_digits = count_leading_digits(integer_word);
+  return read_plain_number_from<reading>(p, negative, negative + integer_digits, p[negative],
+                                         digits_value(integer_word, integer_digits), end, field,
+                                         exact);
+}
+
+// The number at p, as read_number reads it (read_plain_number_from). Its sign and digits are
+// counted in the word at p, so that where it ends follows from one load, on which alone the next
+// number's start waits.
+template <plain_reading reading>
+[[gnu::always_inline]] inline const char* read_plain_number_into(const char* p, const char* end,
+                                                                 face_field* field, double* exact) {
+  std::uint64_t word = load_word(p);
+  int negative = static_cast<char>(word) == '-';
+  int length = count_sign_and_digits(word, negative);
+  if (length == 8) [[unlikely]] {
+    return read_long_plain_number<reading>(p, end, field, exact);
+  }
+  // The digits, all in the word, from its first byte or its second.
+  std::uint64_t digit_word = word >> (8 * negative);
+  return read_plain_number_from<reading>(p, negative, length, static_cast<char>(digit_word),
+                                         digits_value(digit_word, length - negative), end, field,
+                                         exact);
 }
 
 inline const char* read_plain_number(const char* p, const char* end, face_field* field) {
@@ -154,6 +189,20 @@ inline std::uint64_t line_feeds(std::uint64_t word) {
   return bytes_equal_to(word, '\n');
 }
 
+// read_plain_number for a number whose sign and digits are counted: negative and length as
+// read_plain_number_into finds them, digit_word the word from the first digit on. Out of line,
+// for the numbers that read_plain_number_unless_kept does not keep.
+[[gnu::noinline]] inline const char* read_counted_plain_number(const char* p, int negative,
+                                                               int length, std::uint64_t digit_word,
+                                                               const char* end, face_field* field) {
+  if (length == 8) {
+    return read_long_plain_number<every_value>(p, end, field, nullptr);
+  }
+  return read_plain_number_from<every_value>(p, negative, length, static_cast<char>(digit_word),
+                                             digits_value(digit_word, length - negative), end,
+                                             field, nullptr);
+}
+
 // read_plain_number for a number whose value is needed only when it is not kept, since a kept
 // number is written as its text: the points and offsets of a Valve 220 line. With valued, a kept
 // number's value is set too, from the digits counted, as read_plain_number sets it.
@@ -161,22 +210,21 @@ template <int valued>
 [[gnu::always_inline]] inline const char* read_plain_number_unless_kept(const char* p,
                                                                         const char* end,
                                                                         face_field* field) {
-  int negative = *p == '-';
-  const char* s = p + negative;
-  std::uint64_t word = load_word(s);
-  int digits = count_leading_digits(word);
-  const char* after = s + digits;
-  // Decimals, numbers beyond a word, and whole numbers written anew ("064", "-0").
-  int zero_leads = *s == '0';
-  if ((*after == '.') | (digits == 0) | (digits == 8) | (zero_leads & ((digits > 1) | negative))) {
-    return read_plain_number(p, end, field);
+  std::uint64_t word = load_word(p);
+  int negative = static_cast<char>(word) == '-';
+  int length = count_sign_and_digits(word, negative);
+  std::uint64_t digit_word = word >> (8 * negative);
+  const char* after = p + length;
+  // Decimals, numbers that the word may not hold whole, and whole numbers written anew ("064",
+  // "-0": a zero leads a text of two bytes or more).
+  if ((*after == '.') | (length == negative) | (length == 8) |
+      ((static_cast<char>(digit_word) == '0') & (length > 1))) {
+    return read_counted_plain_number(p, negative, length, digit_word, end, field);
   }
-  field->text = std::string_view(p, static_cast<std::size_t>(after - p));
+  field->text = std::string_view(p, static_cast<std::size_t>(length));
   field->kind = kept_number_kind;
   if constexpr (valued) {
-    // A single digit, as most axis components are ("0", "-1"), needs no joining of digits.
-    std::uint64_t magnitude =
-        digits == 1 ? static_cast<std::uint64_t>(*s - '0') : digits_value(word, digits);
+    std::uint64_t magnitude = digits_value(digit_word, length - negative);
     field->number = with_sign(static_cast<float>(static_cast<std::int32_t>(magnitude)), negative);
   }
   return after;
@@ -227,7 +275,7 @@ const char* read_plain_field(const char* p, const char* end, face_field* field, 
   } else if constexpr (reading == exact_values) {
     return read_plain_number_into<exact_values>(p, end, field, exact);
   } else if constexpr (reading == every_value) {
-    return read_plain_number(p, end, field);
+    return read_plain_number_into<every_value>(p, end, field, nullptr);
   } else {
     return read_plain_number_unless_kept<reading == values_to_compare>(p, end, field);
   }

@@ -37,6 +37,40 @@ TEST(ByteWords, FlagExactlyTheBytesOfTheirKind) {
   }
 }
 
+int leading_digits(const char* bytes, int from) {
+  int count = from;
+  while (count < 8 && bytes[count] >= '0' && bytes[count] <= '9') {
+    ++count;
+  }
+  return count;
+}
+
+// Every byte value at every position after a run of random digits, random bytes after it: the
+// count stops at the first byte that is no digit, whatever the bytes after it carry into. A "-"
+// first counts as a digit for count_sign_and_digits, and only there.
+TEST(DigitWords, CountTheDigitsBeforeAnyOtherByte) {
+  std::mt19937_64 random(9);
+  for (int value = 0; value < 256; ++value) {
+    for (int position = 0; position < 8; ++position) {
+      for (int round = 0; round < 16; ++round) {
+        char bytes[8];
+        std::uint64_t noise = random();
+        std::memcpy(bytes, &noise, sizeof bytes);
+        for (int i = 0; i < position; ++i) {
+          bytes[i] = static_cast<char>('0' + random() % 10);
+        }
+        bytes[position] = static_cast<char>(value);
+        SCOPED_TRACE(testing::Message() << value << " at " << position);
+        std::uint64_t word = load_word(bytes);
+        EXPECT_EQ(leading_digits(bytes, 0), count_leading_digits(word));
+        EXPECT_EQ(leading_digits(bytes, 0), count_sign_and_digits(word, 0));
+        bytes[0] = '-';
+        EXPECT_EQ(leading_digits(bytes, 1), count_sign_and_digits(load_word(bytes), 1));
+      }
+    }
+  }
+}
+
 TEST(DigitWords, CountAndValueTheLeadingDigits) {
   const struct {
     const char* bytes;  // eight bytes
