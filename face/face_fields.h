@@ -5,6 +5,7 @@
 // plain_reader.h).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -245,6 +246,23 @@ void fill_valve_fields(const valve_face& face, face_field* fields);
 // line that keeps the alignment.
 using number_format = std::size_t (*)(float value, char* text);
 
+// format_number, with the numbers it writes as one digit taken inline: the axis components of
+// most faces ("0", "1", "-1") and many scales and rotations. Below 10 in magnitude the truncation
+// fits an int; when it gives the value back, the value is a whole number, which format_number
+// writes as its digit after a "-" when negative, and -0 as "0", as here.
+inline std::size_t format_number_inline(float value, char* text) {
+  if (std::fabs(value) < 10.0f) {  // false for NaN
+    std::int32_t whole = static_cast<std::int32_t>(value);
+    if (static_cast<float>(whole) == value) {
+      int negative = whole < 0;
+      text[0] = '-';
+      text[negative] = static_cast<char>('0' + (negative ? -whole : whole));
+      return static_cast<std::size_t>(negative + 1);
+    }
+  }
+  return format_number(value, text);
+}
+
 // Literal run i of layout, then field i. Each literal run is stored as a whole word, whose tail
 // the field overwrites.
 template <const line_template& layout, number_format format, std::size_t i>
@@ -293,7 +311,7 @@ std::size_t write_all_fields(const face_field* fields, char* out, std::index_seq
 
 // Writes a face line of layout into out (output_buffer_size bytes), field i of the template taking
 // fields[i], each number spelled by format; returns the length and zero-terminates.
-template <const line_template& layout, number_format format = format_number>
+template <const line_template& layout, number_format format = format_number_inline>
 std::size_t write_fields(const face_field* fields, char* out) {
   return write_all_fields<layout, format>(fields, out,
                                           std::make_index_sequence<layout.field_count>());

@@ -360,17 +360,25 @@ std::size_t format_integer(float rounded, char* text) {
 
 // A finite value more than 0.0001 from every integer, so below 2^23 in magnitude, with three
 // decimals: its exact value times 1000, rounded half to even. The product is exact in double,
-// since a float has 24 significant bits and 1000 needs 10.
+// since a float has 24 significant bits and 1000 needs 10; below 2^52, adding 2^52 and taking it
+// away again rounds it to a whole number, halves to even, by the addition's own rounding.
 std::size_t format_three_decimals(float value, char* text) {
+  constexpr double two_to_52 = 4503599627370496.0;
   text[0] = '-';
   char* out = text + (value < 0.0f);
   double scaled = static_cast<double>(std::fabs(value)) * 1000.0;
-  // Below 2^23 * 1000: signed conversions, which are single instructions.
-  std::int64_t thousandths = static_cast<std::int64_t>(scaled);
-  double rest = scaled - static_cast<double>(thousandths);
-  // Whether to round up follows no pattern: an addition, not a branch.
-  int odd = static_cast<int>(thousandths & 1);
-  thousandths += (rest > 0.5) | ((rest == 0.5) & odd);
+  // Below 2^23 * 1000: a signed conversion, which is a single instruction.
+  std::int64_t thousandths = static_cast<std::int64_t>((scaled + two_to_52) - two_to_52);
+  if (thousandths < 10000) {
+    // Below 10, as most axis components and scales are: the units and three decimals are the
+    // four digits of the thousandths, the point put in after the first.
+    std::uint64_t digit_text =
+        split_four_digits(static_cast<std::uint32_t>(thousandths)) + 0x30303030u;
+    std::uint64_t number_text =
+        (digit_text & 0xffu) | std::uint64_t{'.'} << 8 | (digit_text >> 8) << 16;
+    std::memcpy(out, &number_text, sizeof number_text);
+    return static_cast<std::size_t>(out + 5 - text);
+  }
   if (thousandths < 100000000) {
     // Below 100000, all eight digits at once: up to five before the point, whose leading zeros
     // are dropped but for the units, and three after it.
