@@ -401,6 +401,30 @@ std::size_t format_three_decimals(float value, char* text) {
   return static_cast<std::size_t>(out + 4 - text);
 }
 
+// ".ddd", the point and the three decimals of an eighth, as one word, the point in its first byte.
+constexpr std::uint64_t point_and_decimals(const char (&decimals)[4]) {
+  return '.' | std::uint64_t{static_cast<unsigned char>(decimals[0])} << 8 |
+         std::uint64_t{static_cast<unsigned char>(decimals[1])} << 16 |
+         std::uint64_t{static_cast<unsigned char>(decimals[2])} << 24;
+}
+constexpr std::uint64_t eighth_decimals[8] = {point_and_decimals("000"), point_and_decimals("125"),
+                                              point_and_decimals("250"), point_and_decimals("375"),
+                                              point_and_decimals("500"), point_and_decimals("625"),
+                                              point_and_decimals("750"), point_and_decimals("875")};
+
+// A value of eighths / 8 eighths, below 80 in magnitude and not a multiple of 8: the scales and
+// offsets of many faces ("0.5", "-0.25", "1.5"). Its three decimals are exact, and it lies at
+// least 0.125 from every integer, so format_three_decimals writes its units, the point and the
+// eighth's decimals, after a "-" when it is negative; so does this, as one word.
+std::size_t format_eighths(std::int32_t eighths, char* text) {
+  int negative = eighths < 0;
+  std::uint32_t magnitude = static_cast<std::uint32_t>(negative ? -eighths : eighths);
+  text[0] = '-';
+  std::uint64_t number_text = ('0' + (magnitude >> 3)) | eighth_decimals[magnitude & 7] << 8;
+  std::memcpy(text + negative, &number_text, sizeof number_text);
+  return static_cast<std::size_t>(negative + 5);
+}
+
 // A number text is counted, not zero-terminated: the word is copied without its zero.
 std::size_t copy_word(std::string_view word, char* text) {
   word.copy(text, word.size());
@@ -481,6 +505,12 @@ std::size_t format_number(float value, char* text) {
     float fraction = value - static_cast<float>(rounded);
     if (fraction == 0.0f) {
       return format_small_integer(rounded, text);  // a whole number, most of a map's numbers
+    }
+    // Multiplying by 8 is exact, and below 2^23 the product fits an int.
+    float eighths = value * 8.0f;
+    std::int32_t whole_eighths = static_cast<std::int32_t>(eighths);
+    if (std::fabs(value) < 10.0f && static_cast<float>(whole_eighths) == eighths) {
+      return format_eighths(whole_eighths, text);
     }
     rounded += (fraction >= 0.5f) - (fraction <= -0.5f);
     if (std::fabs(value - static_cast<float>(rounded)) < integer_tolerance) {

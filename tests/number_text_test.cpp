@@ -115,13 +115,18 @@ TEST(FormatNumber, WritesSubnormalsAsZero) {
 
 // The three decimals are those the C library prints for the float's exact value, which it
 // rounds half to even: for random floats of every size up to 2^23, for the halfway points of the
-// thousandths below 10 and around it, where the units alone come before the point, and for the
-// largest three-decimal values.
+// thousandths below 10 and around it, where the units alone come before the point, for the
+// eighths up to 11 and their neighbours, and for the largest three-decimal values.
 TEST(FormatNumber, WritesTheThreeDecimalsPrintfWrites) {
   std::vector<float> values = {9.9995f,  9.9994f,    9.9996f,     10.0005f,  0.0625f,   9.0625f,
                                10.0625f, 8388607.5f, -8388607.5f, 99999.99f, 100000.01f};
-  for (int eighths = 1; eighths < 160; eighths += 2) {
-    values.push_back(static_cast<float>(eighths) / 16.0f);  // every thousandth tie below 10
+  for (int sixteenths = 1; sixteenths < 160; sixteenths += 2) {
+    values.push_back(static_cast<float>(sixteenths) / 16.0f);  // every thousandth tie below 10
+  }
+  for (int eighths = -88; eighths <= 88; ++eighths) {  // eighths, written without the rounding
+    float value = static_cast<float>(eighths) / 8.0f;
+    values.insert(values.end(),
+                  {value, std::nextafter(value, -100.0f), std::nextafter(value, 100.0f)});
   }
   std::mt19937 random(220);
   std::uniform_int_distribution<std::uint32_t> magnitude_bits(
