@@ -5,6 +5,7 @@
 // plain_reader.h).
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -263,9 +264,17 @@ inline std::size_t format_number_inline(float value, char* text) {
   return format_number(value, text);
 }
 
+// The positions of a layout whose fields the conversion has computed itself, one bit a position:
+// numbers to format, whose kind the writer need not look at.
+using computed_positions = std::uint32_t;
+// The texture axes of a Valve 220 line, as standard_face_to_valve derives them.
+inline constexpr computed_positions valve_axis_positions =
+    0x7u << valve_u_axis_x | 0x7u << valve_v_axis_x;
+
 // Literal run i of layout, then field i. Each literal run is stored as a whole word, whose tail
 // the field overwrites.
-template <const line_template& layout, number_format format, std::size_t i>
+template <const line_template& layout, number_format format, computed_positions computed,
+          std::size_t i>
 char* write_field(char* o, const face_field& field) {
   std::memcpy(o, &layout.literal[i], max_literal);
   o += layout.literal_length[i];
@@ -278,6 +287,9 @@ char* write_field(char* o, const face_field& field) {
       std::memcpy(o, field.text.data(), field.text.size());
     }
     return o + field.text.size();
+  } else if constexpr ((computed >> i & 1u) != 0) {
+    assert(field.kind == number_field_kind);
+    return o + format(field.number, o);
   } else {
     if (field.kind == kept_number_kind) {
       // At most eight bytes ("-1234567"), followed by the padding: one word's copy.
@@ -298,10 +310,11 @@ char* write_field(char* o, const face_field& field) {
   }
 }
 
-template <const line_template& layout, number_format format, std::size_t... i>
+template <const line_template& layout, number_format format, computed_positions computed,
+          std::size_t... i>
 std::size_t write_all_fields(const face_field* fields, char* out, std::index_sequence<i...>) {
   char* o = out;
-  ((o = write_field<layout, format, i>(o, fields[i])), ...);
+  ((o = write_field<layout, format, computed, i>(o, fields[i])), ...);
   constexpr std::size_t last = layout.field_count;
   std::memcpy(o, &layout.literal[last], max_literal);
   o += layout.literal_length[last];
@@ -310,11 +323,13 @@ std::size_t write_all_fields(const face_field* fields, char* out, std::index_seq
 }
 
 // Writes a face line of layout into out (output_buffer_size bytes), field i of the template taking
-// fields[i], each number spelled by format; returns the length and zero-terminates.
-template <const line_template& layout, number_format format = format_number_inline>
+// fields[i], each number spelled by format; returns the length and zero-terminates. The fields at
+// the computed positions must be number fields.
+template <const line_template& layout, number_format format = format_number_inline,
+          computed_positions computed = 0>
 std::size_t write_fields(const face_field* fields, char* out) {
-  return write_all_fields<layout, format>(fields, out,
-                                          std::make_index_sequence<layout.field_count>());
+  return write_all_fields<layout, format, computed>(fields, out,
+                                                    std::make_index_sequence<layout.field_count>());
 }
 
 // ---- What the conversions share
