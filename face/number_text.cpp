@@ -412,7 +412,7 @@ constexpr std::uint64_t eighth_decimals[8] = {point_and_decimals("000"), point_a
                                               point_and_decimals("500"), point_and_decimals("625"),
                                               point_and_decimals("750"), point_and_decimals("875")};
 
-// A value of eighths / 8 eighths, below 80 in magnitude and not a multiple of 8: the scales and
+// The value eighths / 8, for eighths below 80 in magnitude and not a multiple of 8: the scales and
 // offsets of many faces ("0.5", "-0.25", "1.5"). Its three decimals are exact, and it lies at
 // least 0.125 from every integer, so format_three_decimals writes its units, the point and the
 // eighth's decimals, after a "-" when it is negative; so does this, as one word.
@@ -422,7 +422,7 @@ std::size_t format_eighths(std::int32_t eighths, char* text) {
   text[0] = '-';
   std::uint64_t number_text = ('0' + (magnitude >> 3)) | eighth_decimals[magnitude & 7] << 8;
   std::memcpy(text + negative, &number_text, sizeof number_text);
-  return static_cast<std::size_t>(negative + 5);
+  return static_cast<std::size_t>(negative) + 5;
 }
 
 // A number text is counted, not zero-terminated: the word is copied without its zero.
