@@ -41,7 +41,7 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out, int* t
   derive_texture_axes(p1, p2, p3, &u, &v);
   *texture_moves = face_texture_moves_quickly(p1, p2, p3, fields[valve_rotation].number, u, v);
   set_axis_fields(u, v, fields);
-  return write_fields<valve_template>(fields, out);
+  return write_fields<valve_template, format_number_inline, valve_axis_positions>(fields, out);
 }
 
 // The plain conversion counts the moved textures on every face, so its reading and writing are

@@ -5,6 +5,8 @@
 // plain_reader.h).
 #pragma once
 
+#include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -245,9 +247,34 @@ void fill_valve_fields(const valve_face& face, face_field* fields);
 // line that keeps the alignment.
 using number_format = std::size_t (*)(float value, char* text);
 
+// format_number, with the numbers it writes as one digit taken inline: the axis components of
+// most faces ("0", "1", "-1") and many scales and rotations. Below 10 in magnitude the truncation
+// fits an int; when it gives the value back, the value is a whole number, which format_number
+// writes as its digit after a "-" when negative, and -0 as "0", as here.
+inline std::size_t format_number_inline(float value, char* text) {
+  if (std::fabs(value) < 10.0f) {  // false for NaN
+    std::int32_t whole = static_cast<std::int32_t>(value);
+    if (static_cast<float>(whole) == value) {
+      int negative = whole < 0;
+      text[0] = '-';
+      text[negative] = static_cast<char>('0' + (negative ? -whole : whole));
+      return static_cast<std::size_t>(negative + 1);
+    }
+  }
+  return format_number(value, text);
+}
+
+// The positions of a layout whose fields the conversion has computed itself, one bit a position:
+// numbers to format, whose kind the writer need not look at.
+using computed_positions = std::uint32_t;
+// The texture axes of a Valve 220 line, as standard_face_to_valve derives them.
+inline constexpr computed_positions valve_axis_positions =
+    0x7u << valve_u_axis_x | 0x7u << valve_v_axis_x;
+
 // Literal run i of layout, then field i. Each literal run is stored as a whole word, whose tail
 // the field overwrites.
-template <const line_template& layout, number_format format, std::size_t i>
+template <const line_template& layout, number_format format, computed_positions computed,
+          std::size_t i>
 char* write_field(char* o, const face_field& field) {
   std::memcpy(o, &layout.literal[i], max_literal);
   o += layout.literal_length[i];
@@ -260,6 +287,9 @@ char* write_field(char* o, const face_field& field) {
       std::memcpy(o, field.text.data(), field.text.size());
     }
     return o + field.text.size();
+  } else if constexpr ((computed >> i & 1u) != 0) {
+    assert(field.kind == number_field_kind);
+    return o + format(field.number, o);
   } else {
     if (field.kind == kept_number_kind) {
       // At most eight bytes ("-1234567"), followed by the padding: one word's copy.
@@ -280,10 +310,11 @@ char* write_field(char* o, const face_field& field) {
   }
 }
 
-template <const line_template& layout, number_format format, std::size_t... i>
+template <const line_template& layout, number_format format, computed_positions computed,
+          std::size_t... i>
 std::size_t write_all_fields(const face_field* fields, char* out, std::index_sequence<i...>) {
   char* o = out;
-  ((o = write_field<layout, format, i>(o, fields[i])), ...);
+  ((o = write_field<layout, format, computed, i>(o, fields[i])), ...);
   constexpr std::size_t last = layout.field_count;
   std::memcpy(o, &layout.literal[last], max_literal);
   o += layout.literal_length[last];
@@ -292,11 +323,13 @@ std::size_t write_all_fields(const face_field* fields, char* out, std::index_seq
 }
 
 // Writes a face line of layout into out (output_buffer_size bytes), field i of the template taking
-// fields[i], each number spelled by format; returns the length and zero-terminates.
-template <const line_template& layout, number_format format = format_number>
+// fields[i], each number spelled by format; returns the length and zero-terminates. The fields at
+// the computed positions must be number fields.
+template <const line_template& layout, number_format format = format_number_inline,
+          computed_positions computed = 0>
 std::size_t write_fields(const face_field* fields, char* out) {
-  return write_all_fields<layout, format>(fields, out,
-                                          std::make_index_sequence<layout.field_count>());
+  return write_all_fields<layout, format, computed>(fields, out,
+                                                    std::make_index_sequence<layout.field_count>());
 }
 
 // ---- What the conversions share

@@ -360,17 +360,25 @@ std::size_t format_integer(float rounded, char* text) {
 
 // A finite value more than 0.0001 from every integer, so below 2^23 in magnitude, with three
 // decimals: its exact value times 1000, rounded half to even. The product is exact in double,
-// since a float has 24 significant bits and 1000 needs 10.
+// since a float has 24 significant bits and 1000 needs 10; below 2^52, adding 2^52 and taking it
+// away again rounds it to a whole number, halves to even, by the addition's own rounding.
 std::size_t format_three_decimals(float value, char* text) {
+  constexpr double two_to_52 = 4503599627370496.0;
   text[0] = '-';
   char* out = text + (value < 0.0f);
   double scaled = static_cast<double>(std::fabs(value)) * 1000.0;
-  // Below 2^23 * 1000: signed conversions, which are single instructions.
-  std::int64_t thousandths = static_cast<std::int64_t>(scaled);
-  double rest = scaled - static_cast<double>(thousandths);
-  // Whether to round up follows no pattern: an addition, not a branch.
-  int odd = static_cast<int>(thousandths & 1);
-  thousandths += (rest > 0.5) | ((rest == 0.5) & odd);
+  // Below 2^23 * 1000: a signed conversion, which is a single instruction.
+  std::int64_t thousandths = static_cast<std::int64_t>((scaled + two_to_52) - two_to_52);
+  if (thousandths < 10000) {
+    // Below 10, as most axis components and scales are: the units and three decimals are the
+    // four digits of the thousandths, the point put in after the first.
+    std::uint64_t digit_text =
+        split_four_digits(static_cast<std::uint32_t>(thousandths)) + 0x30303030u;
+    std::uint64_t number_text =
+        (digit_text & 0xffu) | std::uint64_t{'.'} << 8 | (digit_text >> 8) << 16;
+    std::memcpy(out, &number_text, sizeof number_text);
+    return static_cast<std::size_t>(out + 5 - text);
+  }
   if (thousandths < 100000000) {
     // Below 100000, all eight digits at once: up to five before the point, whose leading zeros
     // are dropped but for the units, and three after it.
@@ -391,6 +399,30 @@ std::size_t format_three_decimals(float value, char* text) {
   out[2] = static_cast<char>('0' + decimals / 10 % 10);
   out[3] = static_cast<char>('0' + decimals % 10);
   return static_cast<std::size_t>(out + 4 - text);
+}
+
+// ".ddd", the point and the three decimals of an eighth, as one word, the point in its first byte.
+constexpr std::uint64_t point_and_decimals(const char (&decimals)[4]) {
+  return '.' | std::uint64_t{static_cast<unsigned char>(decimals[0])} << 8 |
+         std::uint64_t{static_cast<unsigned char>(decimals[1])} << 16 |
+         std::uint64_t{static_cast<unsigned char>(decimals[2])} << 24;
+}
+constexpr std::uint64_t eighth_decimals[8] = {point_and_decimals("000"), point_and_decimals("125"),
+                                              point_and_decimals("250"), point_and_decimals("375"),
+                                              point_and_decimals("500"), point_and_decimals("625"),
+                                              point_and_decimals("750"), point_and_decimals("875")};
+
+// The value eighths / 8, for eighths below 80 in magnitude and not a multiple of 8: the scales and
+// offsets of many faces ("0.5", "-0.25", "1.5"). Its three decimals are exact, and it lies at
+// least 0.125 from every integer, so format_three_decimals writes its units, the point and the
+// eighth's decimals, after a "-" when it is negative; so does this, as one word.
+std::size_t format_eighths(std::int32_t eighths, char* text) {
+  int negative = eighths < 0;
+  std::uint32_t magnitude = static_cast<std::uint32_t>(negative ? -eighths : eighths);
+  text[0] = '-';
+  std::uint64_t number_text = ('0' + (magnitude >> 3)) | eighth_decimals[magnitude & 7] << 8;
+  std::memcpy(text + negative, &number_text, sizeof number_text);
+  return static_cast<std::size_t>(negative) + 5;
 }
 
 // A number text is counted, not zero-terminated: the word is copied without its zero.
@@ -473,6 +505,12 @@ std::size_t format_number(float value, char* text) {
     float fraction = value - static_cast<float>(rounded);
     if (fraction == 0.0f) {
       return format_small_integer(rounded, text);  // a whole number, most of a map's numbers
+    }
+    // Multiplying by 8 is exact, and below 2^23 the product fits an int.
+    float eighths = value * 8.0f;
+    std::int32_t whole_eighths = static_cast<std::int32_t>(eighths);
+    if (std::fabs(value) < 10.0f && static_cast<float>(whole_eighths) == eighths) {
+      return format_eighths(whole_eighths, text);
     }
     rounded += (fraction >= 0.5f) - (fraction <= -0.5f);
     if (std::fabs(value - static_cast<float>(rounded)) < integer_tolerance) {

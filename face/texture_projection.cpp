@@ -461,6 +461,11 @@ struct row_axes {
   int t;
 };
 
+// The smaller of two numbers that are not NaN, without the library call.
+double smaller(double a, double b) {
+  return a < b ? a : b;
+}
+
 row_axes winning_axes(const vector3d& n) {
   double x = std::fabs(n.x);
   double y = std::fabs(n.y);
@@ -512,8 +517,8 @@ int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vecto
   double quarters = nearest_whole(r / 90.0);
   if (r == 90.0 * quarters) {
     // Cosine and sine exact, as turn gives them: the same differences as face_texture_moves.
-    const double quarter_cosines[] = {1.0, 0.0, -1.0, 0.0};
-    const double quarter_sines[] = {0.0, 1.0, 0.0, -1.0};
+    static constexpr double quarter_cosines[] = {1.0, 0.0, -1.0, 0.0};  // read, not built anew
+    static constexpr double quarter_sines[] = {0.0, 1.0, 0.0, -1.0};
     int quarter = static_cast<int>(quarters) & 3;  // two's complement: -1 is the fourth
     double c = quarter_cosines[quarter];
     double s = quarter_sines[quarter];
@@ -524,7 +529,7 @@ int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vecto
     return 1;
   }
   double smallest =
-      std::fmin(std::fmin(std::fabs(ui), std::fabs(uj)), std::fmin(std::fabs(vi), std::fabs(vj)));
+      smaller(smaller(std::fabs(ui), std::fabs(uj)), smaller(std::fabs(vi), std::fabs(vj)));
   if (std::fabs(r - 90.0 * quarters) >= off_quarter_degrees && smallest < missing_component) {
     return 1;
   }

@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "digit_words.h"
 #include "face_fields.h"
@@ -109,6 +111,86 @@ TEST(FormatNumber, WritesSubnormalsAsZero) {
   EXPECT_EQ("0", number_text_of_bits(0x00000001u));
   EXPECT_EQ("0", number_text_of_bits(0x80000001u));
   EXPECT_EQ("0", number_text_of_bits(0x007fffffu));
+}
+
+// The three decimals are those the C library prints for the float's exact value, which it
+// rounds half to even: for random floats of every size up to 2^23, for the halfway points of the
+// thousandths below 10 and around it, where the units alone come before the point, for the
+// eighths up to 11 and their neighbours, and for the largest three-decimal values.
+TEST(FormatNumber, WritesTheThreeDecimalsPrintfWrites) {
+  std::vector<float> values = {9.9995f,  9.9994f,    9.9996f,     10.0005f,  0.0625f,   9.0625f,
+                               10.0625f, 8388607.5f, -8388607.5f, 99999.99f, 100000.01f};
+  for (int sixteenths = 1; sixteenths < 160; sixteenths += 2) {
+    values.push_back(static_cast<float>(sixteenths) / 16.0f);  // every thousandth tie below 10
+  }
+  for (int eighths = -88; eighths <= 88; ++eighths) {  // eighths, written without the rounding
+    float value = static_cast<float>(eighths) / 8.0f;
+    values.insert(values.end(),
+                  {value, std::nextafter(value, -100.0f), std::nextafter(value, 100.0f)});
+  }
+  std::mt19937 random(220);
+  std::uniform_int_distribution<std::uint32_t> magnitude_bits(
+      std::bit_cast<std::uint32_t>(1e-4f), std::bit_cast<std::uint32_t>(0x1p23f));
+  std::uniform_real_distribution<float> below_ten(0.0f, 10.0f);
+  for (int i = 0; i < 100000; ++i) {
+    float sign = (i & 1) ? -1.0f : 1.0f;
+    values.push_back(sign * std::bit_cast<float>(magnitude_bits(random)));
+    values.push_back(sign * below_ten(random));
+  }
+  for (float value : values) {
+    if (std::fabs(value - std::round(value)) < 0.0001f) {
+      continue;  // written as an integer
+    }
+    char text[number_text_size];
+    std::string written(text, format_number(value, text));
+    char printed[64];
+    ASSERT_GT(std::snprintf(printed, sizeof printed, "%.3f", static_cast<double>(value)), 0);
+    if (written != printed) {
+      ADD_FAILURE() << std::hexfloat << value << " gives " << written << ", not " << printed;
+      return;
+    }
+  }
+}
+
+// The writer takes one-digit whole numbers inline and leaves the rest to format_number: the two
+// must give the same text for the digits and their neighbours on either side, for -0, 10 and
+// the words, and for random floats near those sizes and of every size.
+TEST(FormatNumberInline, WritesWhatFormatNumberWrites) {
+  std::vector<float> values = {-0.0f,
+                               0.0f,
+                               10.0f,
+                               -10.0f,
+                               9.5f,
+                               -9.5f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::nanf(""),
+                               std::numeric_limits<float>::denorm_min()};
+  for (int digit = -10; digit <= 10; ++digit) {
+    float whole = static_cast<float>(digit);
+    values.push_back(whole);
+    values.push_back(std::nextafter(whole, -20.0f));
+    values.push_back(std::nextafter(whole, 20.0f));
+    values.push_back(whole + 0.00005f);
+  }
+  std::mt19937 random(220);
+  std::uniform_real_distribution<float> near_digits(-12.0f, 12.0f);
+  std::uniform_int_distribution<std::uint32_t> any_bits;
+  for (int i = 0; i < 100000; ++i) {
+    values.push_back(near_digits(random));
+    values.push_back(std::round(near_digits(random)));
+    values.push_back(std::bit_cast<float>(any_bits(random)));
+  }
+  for (float value : values) {
+    char inline_text[number_text_size];
+    char text[number_text_size];
+    std::string written(inline_text, format_number_inline(value, inline_text));
+    std::string expected(text, format_number(value, text));
+    if (written != expected) {
+      ADD_FAILURE() << std::hexfloat << value << " gives " << written << ", not " << expected;
+      return;
+    }
+  }
 }
 
 struct read_case {
