@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "map_pass.h"
 #include "test_files.h"
 #include "tool_runs.h"
 
@@ -25,8 +26,8 @@ const std::string slanted_valve_face =
     "[ -0.868243 0 -0.496139 205 ] 0 0.333333 0.333333 134217728 0 0";
 
 // Brushes of faces after a worldspawn, until the map holds at least size bytes, each face in the
-// layout of face; every tenth brush holds a line longer than a block of the pool (64 KiB) when
-// long_lines is set.
+// layout of face; every tenth brush holds a line longer than a block of the pool when long_lines
+// is set.
 std::string map_of(std::size_t size, const std::string& face, const std::string& line_end,
                    int long_lines) {
   const std::string& other_face = face == valve_face ? slanted_valve_face : slanted_face;
@@ -37,7 +38,8 @@ std::string map_of(std::size_t size, const std::string& face, const std::string&
       map += (i % 2 == 0 ? face : other_face) + line_end;
     }
     if (long_lines && brush % 10 == 9) {
-      map += "// " + std::string(70000 + static_cast<std::size_t>(brush), 'x') + line_end;
+      map += "// " + std::string(default_batch_size + 4464 + static_cast<std::size_t>(brush), 'x') +
+             line_end;
     }
     map += "}" + line_end;
   }
@@ -84,8 +86,8 @@ TEST(WorkerPool, WritesTheSameBytesOnAnyNumberOfProcessors) {
   } maps[] = {
       {"only a worldspawn", 0, 0},
       {"less than one block", 2000, 0},
-      {"three blocks", 150000, 0},
-      {"many blocks and long lines", 3000000, 1},
+      {"three blocks", 2 * default_batch_size + 20000, 0},
+      {"many blocks and long lines", 12 * default_batch_size, 1},
   };
   TempDir dir;
   fs::path input = dir.path() / "in.map";

@@ -115,7 +115,7 @@ void write_oldest_batch(batch_pass* pass, line_writer* output) {
     }
   }
   release_lock(pass->lock);
-  write_bytes(output, batch->output.data, batch->output.used);
+  write_block(output, batch->output.data, batch->output.used);
   if (batch->converted < batch->input_size) {
     (void)convert_block(*pass, batch, batch->converted, output);
   }

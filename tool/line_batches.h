@@ -16,7 +16,8 @@
 struct task_thread;
 struct thread_lock;
 
-constexpr std::size_t max_batch_workers = 5;
+// With more, the pass's own thread, which reads and writes every byte, is what sets the pace.
+constexpr std::size_t max_batch_workers = 8;
 constexpr std::size_t max_batch_size = 16 * 1024 * 1024;  // larger blocks are taken as this
 // Two for each worker, one converting and one filled and waiting, and three more: the one the pass
 // converts or writes, and two it fills meanwhile.

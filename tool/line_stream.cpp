@@ -277,6 +277,19 @@ void write_bytes(line_writer* writer, const char* bytes, std::size_t size) {
   writer->used += size;
 }
 
+void write_block(line_writer* writer, const char* bytes, std::size_t size) {
+  // Below this a copy into the buffer costs less than the extra write it saves.
+  constexpr std::size_t least_written_through = 16 * line_buffer_size;
+  if (size < least_written_through) {
+    write_bytes(writer, bytes, size);
+    return;
+  }
+  hand_over(writer);
+  if (!writer->failed && std::fwrite(bytes, 1, size, writer->file) != size) {
+    note_write_failure(writer);
+  }
+}
+
 void write_text(line_writer* writer, std::string_view text) {
   write_bytes(writer, text.data(), text.size());
 }

@@ -110,6 +110,11 @@ inline void commit_bytes(line_writer* writer, std::size_t size) {
 void write_bytes(line_writer* writer, const char* bytes, std::size_t size);
 void write_text(line_writer* writer, std::string_view text);
 
+// Writes size bytes after those buffered, as write_bytes does; bytes of a block many times the
+// size of a line go to the file straight from where they are, after the buffered ones, rather
+// than through the buffer. A writer with a file only.
+void write_block(line_writer* writer, const char* bytes, std::size_t size);
+
 // Hands the buffered bytes to the file and flushes it. Returns 0 when any write failed (see
 // writer->error_number).
 int flush_line_writer(line_writer* writer);
