@@ -50,7 +50,7 @@ std::string map_of(std::size_t size, const std::string& face, const std::string&
 // the first count processors of those it has; all of them when count is 0. Returns 0 when it
 // has fewer than count.
 int convert_on_processors(std::size_t count, const fs::path& input, const fs::path& output,
-                          run_result* run) {
+                          run_result* run, const run_setup& setup = {}) {
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
     ADD_FAILURE() << "no processor set";
@@ -69,7 +69,7 @@ int convert_on_processors(std::size_t count, const fs::path& input, const fs::pa
     return 0;
   }
   EXPECT_EQ(0, sched_setaffinity(0, sizeof narrowed, &narrowed));
-  *run = run_tool({input.string(), output.string()});
+  *run = run_tool({input.string(), output.string()}, setup);
   EXPECT_EQ(0, sched_setaffinity(0, sizeof allowed, &allowed));
   return 1;
 }
@@ -116,6 +116,65 @@ TEST(WorkerPool, WritesTheSameBytesOnAnyNumberOfProcessors) {
           EXPECT_TRUE(read_file(output) == line_by_line);  // not printed: megabytes
         }
       }
+    }
+  }
+}
+
+// A regular file is converted where the system maps it, from the reader's place after the head
+// on, and read again after the mapping's end. Its edges: a head longer than the reader's buffer
+// before the world entity, a rest after the last block of exactly a block or one byte more, lines
+// longer than a block, the last with or without a line end, and the file given as stdin (mapped
+// too) or through a pipe (read). Each way must write what the tool writes line by line.
+TEST(WorkerPool, WritesAMappedFileAsItWritesItReadLineByLine) {
+  const std::string head = "// Format: Quake2\n{\n" + worldspawn + "\n";
+  const std::string brush = "{\n" + standard_face + "\n" + slanted_face + "\n}\n";
+  std::string brushes;
+  while (brushes.size() < 3 * default_batch_size) {
+    brushes += brush;
+  }
+  const std::string long_line = "// " + std::string(default_batch_size + 5000, 'x');
+  // After the head, brushes up to a line feed, then a line that the first block's end cuts, then
+  // brushes, rest_size bytes from that line on: the first cut falls after the first brushes, and
+  // the blocks mapped end there when the rest is no more than a block.
+  const std::string first = brushes.substr(0, brushes.rfind('\n', 100000) + 1);
+  auto with_rest = [&](std::size_t rest_size) {
+    std::string rest = "// " + std::string(default_batch_size - first.size() + 1000, 'y') + "\n";
+    return head + first + rest + brushes.substr(0, rest_size - rest.size());
+  };
+  const struct {
+    const char* name;
+    std::string map;
+  } maps[] = {
+      {"a head longer than the reader's buffer",
+       "// Format: Quake2\n" + std::string(300000, '/') + "\n{\n" + worldspawn + "\n" + brushes},
+      {"a rest of exactly a block", with_rest(default_batch_size)},
+      {"a rest of a block and a byte", with_rest(default_batch_size + 1)},
+      {"two blocks and a half, the last line cut",
+       (head + brushes).substr(0, head.size() + 5 * default_batch_size / 2)},
+      {"a long last line without a line end", head + brushes + long_line},
+      {"a long last line", head + brushes + long_line + "\n"},
+      {"a long line, then faces", head + brushes + long_line + "\n" + brushes},
+      {"long lines only", head + long_line + "\n" + long_line + "\n" + long_line},
+  };
+  TempDir dir;
+  fs::path input = dir.path() / "in.map";
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.name);
+    write_file(input, m.map);
+    run_result run;
+    ASSERT_TRUE(convert_on_processors(1, input, dir.path() / "one.map", &run));
+    ASSERT_EQ(0, run.status) << run.err;
+    std::string line_by_line = read_file(dir.path() / "one.map");
+    EXPECT_NE(line_by_line, m.map);  // converted
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE(way == 0 ? "the file" : way == 1 ? "stdin on the file" : "stdin through a pipe");
+      run_setup setup;
+      setup.input_file = way == 1 ? input : fs::path();
+      setup.piped_input = way == 2 ? &m.map : nullptr;
+      fs::path output = dir.path() / "out.map";
+      ASSERT_TRUE(convert_on_processors(0, way == 0 ? input : fs::path("-"), output, &run, setup));
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_TRUE(read_file(output) == line_by_line);  // not printed: megabytes
     }
   }
 }

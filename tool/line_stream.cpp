@@ -138,10 +138,10 @@ int open_line_reader(line_reader* reader, std::FILE* file) {
   return 1;
 }
 
-void open_memory_reader(line_reader* reader, char* data, std::size_t size,
+void open_memory_reader(line_reader* reader, const char* data, std::size_t size,
                         line_end_style line_end) {
   *reader = line_reader{};
-  reader->data = data;
+  reader->data = const_cast<char*>(data);  // at its end from the start: never filled or moved
   reader->capacity = size;
   reader->end = size;
   reader->at_end = 1;

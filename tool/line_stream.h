@@ -52,8 +52,9 @@ struct map_line {
 // Sets up a reader at the file's current position. Returns 0 when its buffer cannot be had.
 int open_line_reader(line_reader* reader, std::FILE* file);
 // Sets up a reader over size bytes in memory, the whole input, whose line ends are written in
-// the style line_end. It owns nothing: it is not closed.
-void open_memory_reader(line_reader* reader, char* data, std::size_t size, line_end_style line_end);
+// the style line_end. It owns nothing, and only reads the bytes: it is not closed.
+void open_memory_reader(line_reader* reader, const char* data, std::size_t size,
+                        line_end_style line_end);
 void close_line_reader(line_reader* reader);
 
 // Hands out the next line. Returns 0 at the end of the input or after a read failure (see
