@@ -155,7 +155,9 @@ void close_line_reader(line_reader* reader) {
 }
 
 int next_line(line_reader* reader, map_line* line) {
-  fill(reader, line_buffer_size + 1);
+  if (reader->end - reader->begin <= line_buffer_size && !reader->at_end) {
+    fill(reader, line_buffer_size + 1);  // seldom: the buffer holds the next piece but near its end
+  }
   std::size_t unread = reader->end - reader->begin;
   if (unread == 0) {
     return 0;

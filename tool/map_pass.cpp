@@ -72,7 +72,8 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
     }
     ++state->lines;
     std::string_view line_end = line_end_text(reader);
-    if (!apply_marker_rules(&state->markers, line, line_end, writer)) {
+    if (no_marker_rule_takes(state->markers, line) ||
+        !apply_marker_rules(&state->markers, line, line_end, writer)) {
       if (state->held != nullptr && !find_face_text(line).empty()) {
         write_lone_brush_line(line, line_end, state, writer);
       } else {

@@ -124,6 +124,13 @@ inline int markers_settled(const layout_markers& markers) {
   return markers.worldspawn_seen && markers.hold == hold_none;
 }
 
+// 1 for a line that no marker rule takes and that leaves the markers as they are, once they have
+// settled: one without a quote (each key rule looks for one) that does not start with the "/" of
+// "// Format:". Most lines of a map, which the pass then need not hand to apply_marker_rules.
+inline int no_marker_rule_takes(const layout_markers& markers, const map_line& line) {
+  return markers_settled(markers) && !line.holds_quote && (line.length == 0 || line.text[0] != '/');
+}
+
 struct brush_run;
 
 // The most a line of a piece can become in the output: a face line's conversion and its line end,
