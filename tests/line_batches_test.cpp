@@ -121,10 +121,11 @@ TEST(WorkerPool, WritesTheSameBytesOnAnyNumberOfProcessors) {
 }
 
 // A regular file is converted where the system maps it, from the reader's place after the head
-// on, and read again after the mapping's end. Its edges: a head longer than the reader's buffer
-// before the world entity, a rest after the last block of exactly a block or one byte more, lines
-// longer than a block, the last with or without a line end, and the file given as stdin (mapped
-// too) or through a pipe (read). Each way must write what the tool writes line by line.
+// on, and read again after the mapping's end, in blocks and line by line. Its edges: a head longer
+// than the reader's buffer before the world entity, a rest after the last block of exactly a block
+// or one byte more, lines longer than a block, the last with or without a line end, a map longer
+// than a few of the line reader's windows, and the file given as stdin (mapped too) or through a
+// pipe (read). Each way must write what the tool writes on the file line by line.
 TEST(WorkerPool, WritesAMappedFileAsItWritesItReadLineByLine) {
   const std::string head = "// Format: Quake2\n{\n" + worldspawn + "\n";
   const std::string brush = "{\n" + standard_face + "\n" + slanted_face + "\n}\n";
@@ -155,6 +156,8 @@ TEST(WorkerPool, WritesAMappedFileAsItWritesItReadLineByLine) {
       {"a long last line", head + brushes + long_line + "\n"},
       {"a long line, then faces", head + brushes + long_line + "\n" + brushes},
       {"long lines only", head + long_line + "\n" + long_line + "\n" + long_line},
+      {"several megabytes, a line across each window of the reader's",
+       head + brushes + brushes + brushes + brushes + brushes + brushes + brushes},
   };
   TempDir dir;
   fs::path input = dir.path() / "in.map";
@@ -166,13 +169,17 @@ TEST(WorkerPool, WritesAMappedFileAsItWritesItReadLineByLine) {
     ASSERT_EQ(0, run.status) << run.err;
     std::string line_by_line = read_file(dir.path() / "one.map");
     EXPECT_NE(line_by_line, m.map);  // converted
-    for (int way = 0; way < 3; ++way) {
-      SCOPED_TRACE(way == 0 ? "the file" : way == 1 ? "stdin on the file" : "stdin through a pipe");
+    for (int way = 0; way < 4; ++way) {
+      SCOPED_TRACE(way == 0   ? "the file"
+                   : way == 1 ? "stdin on the file"
+                   : way == 2 ? "stdin through a pipe"
+                              : "stdin through a pipe, on one processor");
       run_setup setup;
       setup.input_file = way == 1 ? input : fs::path();
-      setup.piped_input = way == 2 ? &m.map : nullptr;
+      setup.piped_input = way >= 2 ? &m.map : nullptr;
       fs::path output = dir.path() / "out.map";
-      ASSERT_TRUE(convert_on_processors(0, way == 0 ? input : fs::path("-"), output, &run, setup));
+      ASSERT_TRUE(convert_on_processors(way == 3 ? 1 : 0, way == 0 ? input : fs::path("-"), output,
+                                        &run, setup));
       EXPECT_EQ(0, run.status) << run.err;
       EXPECT_TRUE(read_file(output) == line_by_line);  // not printed: megabytes
     }

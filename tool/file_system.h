@@ -55,9 +55,10 @@ struct mapped_file {
 
 // Maps the open file when it is a regular file of more than least_size bytes. Returns 0, with
 // nothing to unmap, for any other file (a pipe, a terminal or console, a device, a file of the
-// system's such as /proc's, whose size says nothing), when the mapping fails, and on Windows,
-// where files are read. The stream's position is left as it was. A file shortened by another
-// program while it is mapped ends the process by SIGBUS at the first byte read past its new end.
+// system's such as /proc's, whose size says nothing), when the mapping fails, on Windows, where
+// files are read, and in the browser. The stream's position is left as it was. A file shortened
+// by another program while it is mapped ends the process by SIGBUS at the first byte read past
+// its new end.
 int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped);
 void unmap_file(mapped_file* mapped);
 

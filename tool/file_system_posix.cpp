@@ -68,6 +68,14 @@ int seek_stream(std::FILE* file, long long offset) {
 }
 
 int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped) {
+#ifdef __EMSCRIPTEN__
+  // The page's files are in memory already, where a mapping would be a copy of the whole map,
+  // and the page follows the reads to show how far the conversion is.
+  (void)file;
+  (void)least_size;
+  (void)mapped;
+  return 0;
+#else
   struct stat open_file;
   if (fstat(fileno(file), &open_file) != 0 || !S_ISREG(open_file.st_mode) ||
       open_file.st_size <= static_cast<off_t>(least_size) ||
@@ -82,6 +90,7 @@ int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped) 
   }
   *mapped = mapped_file{static_cast<const char*>(data), size};
   return 1;
+#endif
 }
 
 void unmap_file(mapped_file* mapped) {

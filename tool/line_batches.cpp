@@ -1,6 +1,7 @@
 // Blocks of whole lines, converted on worker threads and written in order.
 #include "line_batches.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -379,6 +380,7 @@ void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* 
   pass->start = pass_state{state->markers, state->options, 0, {}, {}, {}, nullptr, 0};
   pass->total = state;
   pass->line_end = reader->first_line_end;
+  assert(!reader->mapped);  // the blocks map the file themselves
   mapped_file mapped;
   std::size_t from = 0;
   int is_mapped = map_rest(pass, reader, &mapped, &from);

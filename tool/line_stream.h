@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "file_system.h"
+
 constexpr std::size_t line_buffer_size = 1024;  // a line piece, its terminating zero included
 constexpr std::size_t max_piece_length = line_buffer_size - 1;
 constexpr std::size_t stream_buffer_size = 256 * 1024;
@@ -35,6 +37,11 @@ struct line_reader {
   int seekable;
   long long start_offset;
   line_end_style first_line_end;  // of the bytes handed out so far
+  // While the bytes are handed out where the system maps the file (map_line_reader): data is the
+  // mapping's, begin and end are offsets in the file, and buffer is the reader's own.
+  int mapped;
+  mapped_file mapping;
+  char* buffer;
 };
 
 // One line as next_line hands it out. A CR directly before the LF belongs to the line end.
@@ -56,6 +63,13 @@ int open_line_reader(line_reader* reader, std::FILE* file);
 void open_memory_reader(line_reader* reader, const char* data, std::size_t size,
                         line_end_style line_end);
 void close_line_reader(line_reader* reader);
+
+// From the reader's next byte on, a regular file of more than stream_buffer_size bytes is no
+// longer read but handed out where the system maps it, without a copy; the pages behind are let
+// go as the reader moves on, and after the mapping's end the file is read again, so that a file
+// grown since is handed out whole. Returns 0, and the reader reads on, for any other input, or
+// while the head is held.
+int map_line_reader(line_reader* reader);
 
 // Hands out the next line. Returns 0 at the end of the input or after a read failure (see
 // reader->failed and reader->error_number). A line that fits is consumed; a longer one stays for
