@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "map_pass.h"
 #include "test_files.h"
 #include "tool_runs.h"
 
@@ -25,8 +26,8 @@ const std::string slanted_valve_face =
     "[ -0.868243 0 -0.496139 205 ] 0 0.333333 0.333333 134217728 0 0";
 
 // Brushes of faces after a worldspawn, until the map holds at least size bytes, each face in the
-// layout of face; every tenth brush holds a line longer than a block of the pool (64 KiB) when
-// long_lines is set.
+// layout of face; every tenth brush holds a line longer than a block of the pool when long_lines
+// is set.
 std::string map_of(std::size_t size, const std::string& face, const std::string& line_end,
                    int long_lines) {
   const std::string& other_face = face == valve_face ? slanted_valve_face : slanted_face;
@@ -37,7 +38,8 @@ std::string map_of(std::size_t size, const std::string& face, const std::string&
       map += (i % 2 == 0 ? face : other_face) + line_end;
     }
     if (long_lines && brush % 10 == 9) {
-      map += "// " + std::string(70000 + static_cast<std::size_t>(brush), 'x') + line_end;
+      map += "// " + std::string(default_batch_size + 4464 + static_cast<std::size_t>(brush), 'x') +
+             line_end;
     }
     map += "}" + line_end;
   }
@@ -48,7 +50,7 @@ std::string map_of(std::size_t size, const std::string& face, const std::string&
 // the first count processors of those it has; all of them when count is 0. Returns 0 when it
 // has fewer than count.
 int convert_on_processors(std::size_t count, const fs::path& input, const fs::path& output,
-                          run_result* run) {
+                          run_result* run, const run_setup& setup = {}) {
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
     ADD_FAILURE() << "no processor set";
@@ -67,7 +69,7 @@ int convert_on_processors(std::size_t count, const fs::path& input, const fs::pa
     return 0;
   }
   EXPECT_EQ(0, sched_setaffinity(0, sizeof narrowed, &narrowed));
-  *run = run_tool({input.string(), output.string()});
+  *run = run_tool({input.string(), output.string()}, setup);
   EXPECT_EQ(0, sched_setaffinity(0, sizeof allowed, &allowed));
   return 1;
 }
@@ -84,8 +86,8 @@ TEST(WorkerPool, WritesTheSameBytesOnAnyNumberOfProcessors) {
   } maps[] = {
       {"only a worldspawn", 0, 0},
       {"less than one block", 2000, 0},
-      {"three blocks", 150000, 0},
-      {"many blocks and long lines", 3000000, 1},
+      {"three blocks", 2 * default_batch_size + 20000, 0},
+      {"many blocks and long lines", 12 * default_batch_size, 1},
   };
   TempDir dir;
   fs::path input = dir.path() / "in.map";
@@ -114,6 +116,72 @@ TEST(WorkerPool, WritesTheSameBytesOnAnyNumberOfProcessors) {
           EXPECT_TRUE(read_file(output) == line_by_line);  // not printed: megabytes
         }
       }
+    }
+  }
+}
+
+// A regular file is converted where the system maps it, from the reader's place after the head
+// on, and read again after the mapping's end, in blocks and line by line. Its edges: a head longer
+// than the reader's buffer before the world entity, a rest after the last block of exactly a block
+// or one byte more, lines longer than a block, the last with or without a line end, a map longer
+// than a few of the line reader's windows, and the file given as stdin (mapped too) or through a
+// pipe (read). Each way must write what the tool writes on the file line by line.
+TEST(WorkerPool, WritesAMappedFileAsItWritesItReadLineByLine) {
+  const std::string head = "// Format: Quake2\n{\n" + worldspawn + "\n";
+  const std::string brush = "{\n" + standard_face + "\n" + slanted_face + "\n}\n";
+  std::string brushes;
+  while (brushes.size() < 3 * default_batch_size) {
+    brushes += brush;
+  }
+  const std::string long_line = "// " + std::string(default_batch_size + 5000, 'x');
+  // After the head, brushes up to a line feed, then a line that the first block's end cuts, then
+  // brushes, rest_size bytes from that line on: the first cut falls after the first brushes, and
+  // the blocks mapped end there when the rest is no more than a block.
+  const std::string first = brushes.substr(0, brushes.rfind('\n', 100000) + 1);
+  auto with_rest = [&](std::size_t rest_size) {
+    std::string rest = "// " + std::string(default_batch_size - first.size() + 1000, 'y') + "\n";
+    return head + first + rest + brushes.substr(0, rest_size - rest.size());
+  };
+  const struct {
+    const char* name;
+    std::string map;
+  } maps[] = {
+      {"a head longer than the reader's buffer",
+       "// Format: Quake2\n" + std::string(300000, '/') + "\n{\n" + worldspawn + "\n" + brushes},
+      {"a rest of exactly a block", with_rest(default_batch_size)},
+      {"a rest of a block and a byte", with_rest(default_batch_size + 1)},
+      {"two blocks and a half, the last line cut",
+       (head + brushes).substr(0, head.size() + 5 * default_batch_size / 2)},
+      {"a long last line without a line end", head + brushes + long_line},
+      {"a long last line", head + brushes + long_line + "\n"},
+      {"a long line, then faces", head + brushes + long_line + "\n" + brushes},
+      {"long lines only", head + long_line + "\n" + long_line + "\n" + long_line},
+      {"several megabytes, a line across each window of the reader's",
+       head + brushes + brushes + brushes + brushes + brushes + brushes + brushes},
+  };
+  TempDir dir;
+  fs::path input = dir.path() / "in.map";
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.name);
+    write_file(input, m.map);
+    run_result run;
+    ASSERT_TRUE(convert_on_processors(1, input, dir.path() / "one.map", &run));
+    ASSERT_EQ(0, run.status) << run.err;
+    std::string line_by_line = read_file(dir.path() / "one.map");
+    EXPECT_NE(line_by_line, m.map);  // converted
+    for (int way = 0; way < 4; ++way) {
+      SCOPED_TRACE(way == 0   ? "the file"
+                   : way == 1 ? "stdin on the file"
+                   : way == 2 ? "stdin through a pipe"
+                              : "stdin through a pipe, on one processor");
+      run_setup setup;
+      setup.input_file = way == 1 ? input : fs::path();
+      setup.piped_input = way >= 2 ? &m.map : nullptr;
+      fs::path output = dir.path() / "out.map";
+      ASSERT_TRUE(convert_on_processors(way == 3 ? 1 : 0, way == 0 ? input : fs::path("-"), output,
+                                        &run, setup));
+      EXPECT_EQ(0, run.status) << run.err;
+      EXPECT_TRUE(read_file(output) == line_by_line);  // not printed: megabytes
     }
   }
 }

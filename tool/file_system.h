@@ -45,3 +45,23 @@ long long stream_offset(std::FILE* file);
 
 // Moves the stream to offset. Returns 0 when it cannot.
 int seek_stream(std::FILE* file, long long offset);
+
+// A regular file's bytes where the system maps them for reading, from the file's first byte to
+// the size it had when it was mapped, so that they are read without a copy.
+struct mapped_file {
+  const char* data;
+  std::size_t size;
+};
+
+// Maps the open file when it is a regular file of more than least_size bytes. Returns 0, with
+// nothing to unmap, for any other file (a pipe, a terminal or console, a device, a file of the
+// system's such as /proc's, whose size says nothing), when the mapping fails, on Windows, where
+// files are read, and in the browser. The stream's position is left as it was. A file shortened
+// by another program while it is mapped ends the process by SIGBUS at the first byte read past
+// its new end.
+int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped);
+void unmap_file(mapped_file* mapped);
+
+// Says that the mapped bytes before end are read no more: the process lets their memory go (the
+// system keeps them in its cache), so that what the process holds stays within a few blocks.
+void release_mapped_bytes(const mapped_file& mapped, std::size_t end);

@@ -1,9 +1,11 @@
 // The map files on POSIX systems: paths are bytes, handed on unchanged.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 
 #include "file_system.h"
 
@@ -63,4 +65,47 @@ long long stream_offset(std::FILE* file) {
 
 int seek_stream(std::FILE* file, long long offset) {
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped) {
+#ifdef __EMSCRIPTEN__
+  // The page's files are in memory already, where a mapping would be a copy of the whole map,
+  // and the page follows the reads to show how far the conversion is.
+  (void)file;
+  (void)least_size;
+  (void)mapped;
+  return 0;
+#else
+  struct stat open_file;
+  if (fstat(fileno(file), &open_file) != 0 || !S_ISREG(open_file.st_mode) ||
+      open_file.st_size <= static_cast<off_t>(least_size) ||
+      static_cast<unsigned long long>(open_file.st_size) >
+          std::numeric_limits<std::size_t>::max()) {
+    return 0;
+  }
+  std::size_t size = static_cast<std::size_t>(open_file.st_size);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+  if (data == MAP_FAILED) {
+    return 0;
+  }
+  *mapped = mapped_file{static_cast<const char*>(data), size};
+  return 1;
+#endif
+}
+
+void unmap_file(mapped_file* mapped) {
+  (void)munmap(const_cast<char*>(mapped->data), mapped->size);
+}
+
+void release_mapped_bytes(const mapped_file& mapped, std::size_t end) {
+#ifdef MADV_DONTNEED
+  long page_size = sysconf(_SC_PAGESIZE);
+  std::size_t whole_pages = page_size > 0 ? end - end % static_cast<std::size_t>(page_size) : 0;
+  if (whole_pages > 0) {
+    (void)madvise(const_cast<char*>(mapped.data), whole_pages, MADV_DONTNEED);
+  }
+#else
+  (void)mapped;
+  (void)end;
+#endif
 }

@@ -124,3 +124,11 @@ long long stream_offset(std::FILE* file) {
 int seek_stream(std::FILE* file, long long offset) {
   return _fseeki64(file, offset, SEEK_SET) == 0;
 }
+
+int map_open_file(std::FILE*, std::size_t, mapped_file*) {
+  return 0;  // a file is read, as a pipe is
+}
+
+void unmap_file(mapped_file*) {}
+
+void release_mapped_bytes(const mapped_file&, std::size_t) {}

@@ -262,6 +262,9 @@ void end_marker_hold(layout_markers* markers, std::string_view line_end, line_wr
 
 int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
                        line_writer* writer) {
+  if (no_marker_rule_takes(*markers, line)) {
+    return 0;
+  }
   if ((markers->hold == hold_world_keys || markers->hold == hold_before_world) &&
       !hold_has_room(*markers, *writer)) {
     end_marker_hold(markers, line_end, writer);

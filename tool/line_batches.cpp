@@ -1,10 +1,12 @@
 // Blocks of whole lines, converted on worker threads and written in order.
 #include "line_batches.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 #include "face_line.h"
+#include "file_system.h"
 #include "threads.h"
 
 namespace {
@@ -115,7 +117,7 @@ void write_oldest_batch(batch_pass* pass, line_writer* output) {
     }
   }
   release_lock(pass->lock);
-  write_bytes(output, batch->output.data, batch->output.used);
+  write_block(output, batch->output.data, batch->output.used);
   if (batch->converted < batch->input_size) {
     (void)convert_block(*pass, batch, batch->converted, output);
   }
@@ -189,6 +191,130 @@ void pass_long_line_through(batch_pass* pass, line_reader* reader, char* bytes, 
   }
 }
 
+// The blocks of the input read: each the bytes carried from the block before and those read
+// after them, cut after its last line feed, to the end of the input.
+void hand_over_read(batch_pass* pass, line_reader* reader, line_writer* output) {
+  for (;;) {
+    line_batch* batch = free_batch(pass, output);
+    std::memcpy(batch->own_input, pass->carry, pass->carry_size);
+    batch->in_outgrown_run = pass->carry_in_outgrown_run;
+    std::size_t size = pass->carry_size;
+    size += read_input(reader, batch->own_input + size, pass->batch_size - size);
+    if (size == 0) {
+      return;
+    }
+    // Cut after the last line feed; the input's last line goes whole.
+    std::size_t cut = size;
+    if (!input_ended(*reader)) {
+      while (cut > 0 && batch->own_input[cut - 1] != '\n') {
+        --cut;
+      }
+      if (cut == 0) {
+        pass->carry_in_outgrown_run = 0;  // the long line ends any run
+        pass_long_line_through(pass, reader, batch->own_input, size, output);
+        continue;
+      }
+      cut = cut_between_runs(pass, batch->own_input, cut, size);
+    }
+    pass->carry_size = size - cut;
+    std::memcpy(pass->carry, batch->own_input + cut, pass->carry_size);
+    batch->input = batch->own_input;
+    hand_over(pass, batch, cut);
+  }
+}
+
+// Maps the input when it is a regular file with more than a block left after the reader's
+// position. The reader's bytes not yet handed out are then dropped: the mapping holds them.
+int map_rest(batch_pass* pass, line_reader* reader, mapped_file* mapped, std::size_t* from) {
+  long long position = stream_offset(reader->file);
+  std::size_t held = reader->end - reader->begin;
+  if (position < 0 || reader->failed || !map_open_file(reader->file, pass->batch_size, mapped)) {
+    return 0;
+  }
+  *from = static_cast<std::size_t>(position) - held;  // the reader's next byte
+  if (static_cast<std::size_t>(position) > mapped->size ||
+      mapped->size - *from <= pass->batch_size) {
+    unmap_file(mapped);  // read on: at most a block left, or a file already shortened
+    return 0;
+  }
+  reader->begin = reader->end;
+  return 1;
+}
+
+// The reader from the end of the mapping on, with the mapped bytes from at on, which are no more
+// than a block or a line longer than a block that goes on to the mapping's end: the first are
+// carried to the next block read, the second copied, and the rest of its line after it.
+void read_after_mapping(batch_pass* pass, line_reader* reader, const mapped_file& mapped,
+                        std::size_t at, line_writer* output) {
+  reader->begin = 0;
+  reader->end = 0;
+  reader->at_end = 0;
+  if (!seek_stream(reader->file, static_cast<long long>(mapped.size))) {
+    reader->at_end = 1;
+    note_read_failure(reader);
+  }
+  std::size_t rest = mapped.size - at;
+  if (rest <= pass->batch_size) {
+    std::memcpy(pass->carry, mapped.data + at, rest);
+    pass->carry_size = rest;
+    return;
+  }
+  pass->carry_in_outgrown_run = 0;  // the long line ends any run
+  write_all_batches(pass, output);
+  write_block(output, mapped.data + at, rest);
+  char* bytes = pass->batches[pass->filled % pass->batch_count].own_input;  // all are free
+  pass_long_line_through(pass, reader, bytes, 0, output);
+}
+
+// The blocks of a mapped input, cut as hand_over_read cuts them, while more than a block is left
+// after the next one's start. The reader then goes on from the mapping's end, with the rest
+// carried, so that it reads what a file grown since holds after it, as it would have.
+void hand_over_mapped(batch_pass* pass, line_reader* reader, const mapped_file& mapped,
+                      std::size_t from, line_writer* output) {
+  // The pages of the blocks written are let go every release_step bytes: the process's memory
+  // stays the same for any size of map, and a call now and then costs next to nothing.
+  constexpr std::size_t release_step = std::size_t{8} * 1024 * 1024;
+  std::size_t released = 0;
+  std::size_t at = from;
+  while (mapped.size - at > pass->batch_size) {
+    if (at - released >= release_step) {
+      released = at;
+      if (pass->written < pass->filled) {
+        released = static_cast<std::size_t>(pass->batches[pass->written % pass->batch_count].input -
+                                            mapped.data);
+      }
+      release_mapped_bytes(mapped, released);  // the blocks before the oldest one not written
+    }
+    const char* bytes = mapped.data + at;
+    std::size_t cut = pass->batch_size;
+    while (cut > 0 && bytes[cut - 1] != '\n') {
+      --cut;
+    }
+    if (cut == 0) {
+      // A line longer than a block, copied whole after every block before it.
+      const char* line_feed = static_cast<const char*>(
+          std::memchr(bytes + pass->batch_size, '\n', mapped.size - at - pass->batch_size));
+      if (line_feed == nullptr) {
+        break;  // it goes on to the mapping's end
+      }
+      pass->carry_in_outgrown_run = 0;  // the long line ends any run
+      write_all_batches(pass, output);
+      std::size_t line_size = static_cast<std::size_t>(line_feed - bytes) + 1;
+      write_block(output, bytes, line_size);
+      ++pass->total->lines;
+      at += line_size;
+      continue;
+    }
+    line_batch* batch = free_batch(pass, output);
+    batch->in_outgrown_run = pass->carry_in_outgrown_run;
+    cut = cut_between_runs(pass, bytes, cut, pass->batch_size);
+    batch->input = bytes;
+    hand_over(pass, batch, cut);
+    at += cut;
+  }
+  read_after_mapping(pass, reader, mapped, at, output);
+}
+
 void stop_workers(batch_pass* pass) {
   acquire_lock(pass->lock);
   pass->closing = 1;
@@ -230,8 +356,8 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
   }
   for (std::size_t i = 0; i < pass->batch_count; ++i) {
     line_batch* batch = &pass->batches[i];
-    batch->input = pass->memory + i * batch_bytes;
-    open_line_writer(&batch->output, nullptr, batch->input + batch_size, output_size);
+    batch->own_input = pass->memory + i * batch_bytes;
+    open_line_writer(&batch->output, nullptr, batch->own_input + batch_size, output_size);
     batch->state = batch_free;
   }
   pass->carry = pass->memory + pass->batch_count * batch_bytes;
@@ -254,33 +380,18 @@ void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* 
   pass->start = pass_state{state->markers, state->options, 0, {}, {}, {}, nullptr, 0};
   pass->total = state;
   pass->line_end = reader->first_line_end;
-  for (;;) {
-    line_batch* batch = free_batch(pass, output);
-    std::memcpy(batch->input, pass->carry, pass->carry_size);
-    batch->in_outgrown_run = pass->carry_in_outgrown_run;
-    std::size_t size = pass->carry_size;
-    size += read_input(reader, batch->input + size, pass->batch_size - size);
-    if (size == 0) {
-      break;
-    }
-    // Cut after the last line feed; the input's last line goes whole.
-    std::size_t cut = size;
-    if (!input_ended(*reader)) {
-      while (cut > 0 && batch->input[cut - 1] != '\n') {
-        --cut;
-      }
-      if (cut == 0) {
-        pass->carry_in_outgrown_run = 0;  // the long line ends any run
-        pass_long_line_through(pass, reader, batch->input, size, output);
-        continue;
-      }
-      cut = cut_between_runs(pass, batch->input, cut, size);
-    }
-    pass->carry_size = size - cut;
-    std::memcpy(pass->carry, batch->input + cut, pass->carry_size);
-    hand_over(pass, batch, cut);
+  assert(!reader->mapped);  // the blocks map the file themselves
+  mapped_file mapped;
+  std::size_t from = 0;
+  int is_mapped = map_rest(pass, reader, &mapped, &from);
+  if (is_mapped) {
+    hand_over_mapped(pass, reader, mapped, from, output);
   }
+  hand_over_read(pass, reader, output);
   write_all_batches(pass, output);
+  if (is_mapped) {
+    unmap_file(&mapped);  // every block in it is written
+  }
   stop_workers(pass);
   close_batch_pass(pass);
 }

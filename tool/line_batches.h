@@ -6,6 +6,8 @@
 // rules and conversions on their block into an output block of their own; the pass writes the
 // output blocks in the order of the input blocks. So the output holds the same bytes as a
 // conversion line by line, while memory stays fixed: a few blocks of fixed size, used in turn.
+// A regular file's blocks are not read but mapped (map_open_file), so that the pass's thread
+// copies none of the input's bytes: each worker reads its block where the system maps it.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,8 @@
 struct task_thread;
 struct thread_lock;
 
-constexpr std::size_t max_batch_workers = 5;
+// With more, the pass's own thread, which reads and writes every byte, is what sets the pace.
+constexpr std::size_t max_batch_workers = 8;
 constexpr std::size_t max_batch_size = 16 * 1024 * 1024;  // larger blocks are taken as this
 // Two for each worker, one converting and one filled and waiting, and three more: the one the pass
 // converts or writes, and two it fills meanwhile.
@@ -25,8 +28,9 @@ constexpr std::size_t max_batches = 2 * max_batch_workers + 3;
 enum batch_state { batch_free, batch_ready, batch_converting, batch_converted };
 
 struct line_batch {
-  char* input;  // whole lines, but for the input's last one
+  const char* input;  // whole lines, but for the input's last one: own_input or a mapped file's
   std::size_t input_size;
+  char* own_input;        // batch_size bytes of its own, for the input read
   line_writer output;     // what the lines became (no file)
   std::size_t converted;  // the input bytes whose lines are in output; the rest are the pass's
   pass_state run;         // its lines, faces and report, counting from its first line

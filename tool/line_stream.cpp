@@ -39,8 +39,43 @@ int make_room(line_reader* reader) {
   return 1;
 }
 
+// A mapped reader's bytes are handed out in windows of this many, so that the reader comes back
+// to fill, where the pages behind are let go, every so often.
+constexpr std::size_t mapped_window = std::size_t{2} * 1024 * 1024;
+
+// The next window of a mapped reader, the pages before its next byte let go. Once the reader has
+// come near the mapping's end it goes back to reading, from there, with the bytes not yet handed
+// out in its buffer.
+void move_mapped_window(line_reader* reader) {
+  release_mapped_bytes(reader->mapping, reader->begin);
+  std::size_t size = reader->mapping.size;
+  if (reader->end < size) {
+    reader->end = size - reader->end > mapped_window ? reader->end + mapped_window : size;
+    return;
+  }
+  std::size_t unread = reader->end - reader->begin;  // less than a line piece and its line end
+  std::memcpy(reader->buffer, reader->data + reader->begin, unread);
+  reader->data = reader->buffer;
+  reader->begin = 0;
+  reader->end = unread;
+  reader->mapped = 0;
+  unmap_file(&reader->mapping);
+  if (!seek_stream(reader->file, static_cast<long long>(size))) {
+    reader->at_end = 1;
+    note_read_failure(reader);
+  }
+}
+
 // Reads until at least want bytes are unread, or the input is exhausted.
 void fill(line_reader* reader, std::size_t want) {
+  if (reader->mapped) {
+    if (reader->end - reader->begin < want) {
+      move_mapped_window(reader);
+    }
+    if (reader->mapped) {
+      return;
+    }
+  }
   while (reader->end - reader->begin < want && !reader->at_end) {
     if (reader->capacity - reader->end < want && !make_room(reader)) {
       reader->at_end = 1;
@@ -138,10 +173,10 @@ int open_line_reader(line_reader* reader, std::FILE* file) {
   return 1;
 }
 
-void open_memory_reader(line_reader* reader, char* data, std::size_t size,
+void open_memory_reader(line_reader* reader, const char* data, std::size_t size,
                         line_end_style line_end) {
   *reader = line_reader{};
-  reader->data = data;
+  reader->data = const_cast<char*>(data);  // at its end from the start: never filled or moved
   reader->capacity = size;
   reader->end = size;
   reader->at_end = 1;
@@ -150,12 +185,40 @@ void open_memory_reader(line_reader* reader, char* data, std::size_t size,
 }
 
 void close_line_reader(line_reader* reader) {
+  if (reader->mapped) {
+    unmap_file(&reader->mapping);
+    reader->data = reader->buffer;
+    reader->mapped = 0;
+  }
   std::free(reader->data);
   reader->data = nullptr;
 }
 
+int map_line_reader(line_reader* reader) {
+  long long position = stream_offset(reader->file);
+  if (reader->keep_head || reader->failed || position < 0 ||
+      !map_open_file(reader->file, stream_buffer_size, &reader->mapping)) {
+    return 0;
+  }
+  std::size_t held = reader->end - reader->begin;
+  std::size_t from = static_cast<std::size_t>(position) - held;  // the next byte's offset
+  if (static_cast<std::size_t>(position) > reader->mapping.size) {
+    unmap_file(&reader->mapping);  // a file shortened already: read on
+    return 0;
+  }
+  reader->buffer = reader->data;
+  reader->data = const_cast<char*>(reader->mapping.data);  // only read, as a file's buffer is
+  reader->begin = from;
+  reader->end = static_cast<std::size_t>(position);
+  reader->at_end = 0;
+  reader->mapped = 1;
+  return 1;
+}
+
 int next_line(line_reader* reader, map_line* line) {
-  fill(reader, line_buffer_size + 1);
+  if (reader->end - reader->begin <= line_buffer_size && !reader->at_end) {
+    fill(reader, line_buffer_size + 1);  // seldom: the buffer holds the next piece but near its end
+  }
   std::size_t unread = reader->end - reader->begin;
   if (unread == 0) {
     return 0;
@@ -275,6 +338,19 @@ void write_bytes(line_writer* writer, const char* bytes, std::size_t size) {
   }
   std::memcpy(writer->data + writer->used, bytes, size);
   writer->used += size;
+}
+
+void write_block(line_writer* writer, const char* bytes, std::size_t size) {
+  // Below this a copy into the buffer costs less than the extra write it saves.
+  constexpr std::size_t least_written_through = 16 * line_buffer_size;
+  if (size < least_written_through) {
+    write_bytes(writer, bytes, size);
+    return;
+  }
+  hand_over(writer);
+  if (!writer->failed && std::fwrite(bytes, 1, size, writer->file) != size) {
+    note_write_failure(writer);
+  }
 }
 
 void write_text(line_writer* writer, std::string_view text) {

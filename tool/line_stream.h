@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "file_system.h"
+
 constexpr std::size_t line_buffer_size = 1024;  // a line piece, its terminating zero included
 constexpr std::size_t max_piece_length = line_buffer_size - 1;
 constexpr std::size_t stream_buffer_size = 256 * 1024;
@@ -35,6 +37,11 @@ struct line_reader {
   int seekable;
   long long start_offset;
   line_end_style first_line_end;  // of the bytes handed out so far
+  // While the bytes are handed out where the system maps the file (map_line_reader): data is the
+  // mapping's, begin and end are offsets in the file, and buffer is the reader's own.
+  int mapped;
+  mapped_file mapping;
+  char* buffer;
 };
 
 // One line as next_line hands it out. A CR directly before the LF belongs to the line end.
@@ -52,9 +59,17 @@ struct map_line {
 // Sets up a reader at the file's current position. Returns 0 when its buffer cannot be had.
 int open_line_reader(line_reader* reader, std::FILE* file);
 // Sets up a reader over size bytes in memory, the whole input, whose line ends are written in
-// the style line_end. It owns nothing: it is not closed.
-void open_memory_reader(line_reader* reader, char* data, std::size_t size, line_end_style line_end);
+// the style line_end. It owns nothing, and only reads the bytes: it is not closed.
+void open_memory_reader(line_reader* reader, const char* data, std::size_t size,
+                        line_end_style line_end);
 void close_line_reader(line_reader* reader);
+
+// From the reader's next byte on, a regular file of more than stream_buffer_size bytes is no
+// longer read but handed out where the system maps it, without a copy; the pages behind are let
+// go as the reader moves on, and after the mapping's end the file is read again, so that a file
+// grown since is handed out whole. Returns 0, and the reader reads on, for any other input, or
+// while the head is held.
+int map_line_reader(line_reader* reader);
 
 // Hands out the next line. Returns 0 at the end of the input or after a read failure (see
 // reader->failed and reader->error_number). A line that fits is consumed; a longer one stays for
@@ -109,6 +124,11 @@ inline void commit_bytes(line_writer* writer, std::size_t size) {
 
 void write_bytes(line_writer* writer, const char* bytes, std::size_t size);
 void write_text(line_writer* writer, std::string_view text);
+
+// Writes size bytes after those buffered, as write_bytes does; bytes of a block many times the
+// size of a line go to the file straight from where they are, after the buffered ones, rather
+// than through the buffer. A writer with a file only.
+void write_block(line_writer* writer, const char* bytes, std::size_t size);
 
 // Hands the buffered bytes to the file and flushes it. Returns 0 when any write failed (see
 // writer->error_number).

@@ -72,7 +72,8 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
     }
     ++state->lines;
     std::string_view line_end = line_end_text(reader);
-    if (!apply_marker_rules(&state->markers, line, line_end, writer)) {
+    if (no_marker_rule_takes(state->markers, line) ||
+        !apply_marker_rules(&state->markers, line, line_end, writer)) {
       if (state->held != nullptr && !find_face_text(line).empty()) {
         write_lone_brush_line(line, line_end, state, writer);
       } else {
@@ -220,6 +221,9 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
     convert_lines(reader, &state, &writer, until_markers_settle);
     convert_rest_in_batches(&batches, reader, &state, &writer);
   } else {
+    // The head as it was read; the rest, of a regular file, where the system maps it.
+    convert_lines(reader, &state, &writer, until_markers_settle);
+    (void)map_line_reader(reader);
     convert_lines(reader, &state, &writer, to_the_end);
   }
   int written = flush_line_writer(&writer);

@@ -34,12 +34,14 @@ void end_map_input(map_input* input);
 
 // How convert_map_lines shares its work: the face lines go to worker threads in batches of
 // batch_size bytes, or, with no workers, are converted line by line. The output and the counts
-// are the same. convert_map_lines takes one worker per processor but the pass's own, up to five.
+// are the same. convert_map_lines takes one worker per processor but the pass's own, up to
+// max_batch_workers. Blocks of a quarter of a megabyte keep the hand-overs, the waking of workers
+// and the system calls of each block few beside the copying of its bytes.
 struct pass_threads {
   std::size_t workers;
   std::size_t batch_size;
 };
-constexpr std::size_t default_batch_size = 64 * 1024;
+constexpr std::size_t default_batch_size = 256 * 1024;
 pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads,
                                    const convert_options& options = {});
 
@@ -120,6 +122,13 @@ void end_marker_hold(layout_markers* markers, std::string_view line_end, line_wr
 // line no longer depends on the lines before it.
 inline int markers_settled(const layout_markers& markers) {
   return markers.worldspawn_seen && markers.hold == hold_none;
+}
+
+// 1 for a line that no marker rule takes and that leaves the markers as they are, once they have
+// settled: one without a quote (each key rule looks for one) that does not start with the "/" of
+// "// Format:". Most lines of a map, which the pass then need not hand to apply_marker_rules.
+inline int no_marker_rule_takes(const layout_markers& markers, const map_line& line) {
+  return markers_settled(markers) && !line.holds_quote && (line.length == 0 || line.text[0] != '/');
 }
 
 struct brush_run;

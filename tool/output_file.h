@@ -31,9 +31,9 @@ struct output_file {
 
 // Opens the output for the conversion at path (UTF-8 on Windows). Returns 0, with *reason set,
 // when nothing can be opened for writing there; the path is then left as it was. While a new file
-// is open, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGXFSZ; Ctrl-C, Ctrl-Break or the console's
-// close on Windows) removes it before the process ends by that signal or event as it would have
-// without the tool's handler; a signal the process ignores stays ignored.
+// is open, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGBUS; Ctrl-C, Ctrl-Break or the
+// console's close on Windows) removes it before the process ends by that signal or event as it
+// would have without the tool's handler; a signal the process ignores stays ignored.
 int open_output_file(output_file* output, const char* path, failure_reason* reason);
 
 // Opens the output on one of the tool's own streams (stdout, for the output path "-"), written in

@@ -21,8 +21,10 @@ namespace {
 char temporary_path[output_path_size];
 volatile std::sig_atomic_t temporary_made = 0;
 
-// SIGXFSZ too: a file-size limit ends the tool by that signal unless the signal is ignored.
-constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+// SIGXFSZ too: a file-size limit ends the tool by that signal unless the signal is ignored. And
+// SIGBUS: an input file shortened by another program while the pass reads it where it is mapped
+// ends the tool by that signal.
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGBUS};
 
 // As the system follows symbolic links, at most this many in a row.
 constexpr int max_link_hops = 40;
