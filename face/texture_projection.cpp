@@ -177,12 +177,12 @@ struct fitted_fields {
   double texels_per_unit;  // the largest error of an axis component, in texels per unit
 };
 
-fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation, double own_xscale,
-                         double own_yscale) {
+// The cosine and sine of the best rotation r of fit_fields, for r in (-90, 90]: cos 2r and
+// sin 2r, then cos r and sin r by the half angle, each from the larger of the two so that neither
+// loses digits.
+void turn_of_axes(const base_plane_texture& texture, double* cosine, double* sine) {
   const double* a = texture.a;
   const double* b = texture.b;
-  // cos 2r and sin 2r, then cos r and sin r for r in (-90, 90] by the half angle, each from the
-  // larger of the two so that neither loses digits.
   double y = 2.0 * a[0] * a[1] - 2.0 * b[0] * b[1];
   double x = (a[0] * a[0] - a[1] * a[1]) - (b[0] * b[0] - b[1] * b[1]);
   double size = larger(std::fabs(x), std::fabs(y));
@@ -193,20 +193,65 @@ fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation,
     cos_2r = (x / size) / length;
     sin_2r = (y / size) / length;
   }
+  if (cos_2r >= 0.0) {
+    *cosine = std::sqrt((1.0 + cos_2r) / 2.0);
+    *sine = sin_2r / (2.0 * *cosine);
+  } else {
+    *sine = std::copysign(std::sqrt((1.0 - cos_2r) / 2.0), sin_2r);
+    *cosine = sin_2r / (2.0 * *sine);
+  }
+}
+
+// The same, and the angle atan2(sine, cosine), without a square root, a division or the library
+// call, for the axes most faces have: along the base axes, turned by a quarter turn or none, so
+// that a = (a0, 0) and b = (0, b1), or a = (0, a1) and b = (b0, 0). The components are finite, so
+// y = 2 a0 a1 - 2 b0 b1 is a zero, its sign as the products' zeros give it, and x is
+// a0^2 + b1^2 >= 0 or -a1^2 - b0^2 <= 0; when x is finite and not zero, size = |x|, length =
+// sqrt(1 + 0) = 1, cos 2r = +-1 and sin 2r = y, each exactly. For cos 2r = 1: cosine =
+// sqrt(2 / 2) = 1 and sine = y / 2 = y, whose angle is y (atan2(+-0, 1) is +-0). For cos 2r = -1:
+// sine = copysign(sqrt(2 / 2), y) = +-1 and cosine = y / (2 sine) = +0, the signs being alike,
+// whose angle is +-pi / 2 as atan2(+-1, +0) gives it: the double nearest pi / 2. Returns 0 for
+// any other axes, and for squares that overflow or underflow, which the general way takes.
+int turn_of_base_axes(const base_plane_texture& texture, double* cosine, double* sine,
+                      double* angle) {
+  const double* a = texture.a;
+  const double* b = texture.b;
+  if (!((a[1] == 0.0 && b[0] == 0.0) || (a[0] == 0.0 && b[1] == 0.0))) {
+    return 0;
+  }
+  double y = 2.0 * a[0] * a[1] - 2.0 * b[0] * b[1];
+  double x = (a[0] * a[0] - a[1] * a[1]) - (b[0] * b[0] - b[1] * b[1]);
+  if (!(x != 0.0 && std::isfinite(x))) {
+    return 0;
+  }
+  if (x > 0.0) {
+    *cosine = 1.0;
+    *sine = y;
+    *angle = y;
+  } else {
+    *sine = std::copysign(1.0, y);
+    *cosine = 0.0;
+    *angle = std::copysign(pi / 2.0, y);
+  }
+  return 1;
+}
+
+fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation, double own_xscale,
+                         double own_yscale) {
+  const double* a = texture.a;
+  const double* b = texture.b;
   double c = 0.0;
   double s = 0.0;
-  if (cos_2r >= 0.0) {
-    c = std::sqrt((1.0 + cos_2r) / 2.0);
-    s = sin_2r / (2.0 * c);
-  } else {
-    s = std::copysign(std::sqrt((1.0 - cos_2r) / 2.0), sin_2r);
-    c = sin_2r / (2.0 * s);
+  double angle = 0.0;
+  if (!turn_of_base_axes(texture, &c, &s, &angle)) {
+    turn_of_axes(texture, &c, &s);
+    angle = std::atan2(s, c);
   }
   double a_length = a[0] * c + a[1] * s;
   double b_length = b[0] * s - b[1] * c;
   double a_error = larger(std::fabs(a[0] - a_length * c), std::fabs(a[1] - a_length * s));
   double b_error = larger(std::fabs(b[0] - b_length * s), std::fabs(b[1] + b_length * c));
-  fitted_fields fit{std::atan2(s, c) * degrees_per_radian, 1.0 / a_length, 1.0 / b_length,
+  fitted_fields fit{angle * degrees_per_radian, 1.0 / a_length, 1.0 / b_length,
                     larger(a_error / std::fabs(a_length), b_error / std::fabs(b_length)),
                     larger(a_error, b_error)};
   fitted_fields turned{fit.rotation + 180.0, -fit.xscale, -fit.yscale, fit.residual,

@@ -188,6 +188,60 @@ TEST(ValveFaceToStandardAligned, CopiesCoordinatesWhoseShortestTextWouldMoveTheP
             valve.line);
 }
 
+// Axes along the base axes, turned by a quarter turn or none, have their turn found without the
+// trigonometry of the general fit: zeros of either sign, negative and extreme scales, axes with a
+// part along the normal, and axes whose squares leave the range of a double (whose face then has
+// no projection) must give what the general fit gives, as here.
+TEST(ValveFaceToStandardAligned, FindsTheQuarterTurnsOfBaseAxesExactly) {
+  const struct {
+    const char* face;
+    const char* fields;
+    alignment_result result;
+  } cases[] = {
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1", "0 0 0 1 1 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ -0 1 -0 0 ] [ 1 -0 0 0 ] 90 1 1", "0 0 90 1 1 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ -1 -0 0 0 ] [ -0 1 0 0 ] 180 -0.5 2", "0 0 180 -0.5 2 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 -1 0 0 ] [ -1 0 0 0 ] -90 3 7", "0 0 -90 3 7 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ -0 -1 0 0 ] [ -1 -0 0 0 ] -0 -3 -7", "0 0 -90 -3 -7 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1e-38 3e38",
+       "0 0 0 0.00000000000000000000000000000000000001 300000000000000000000000000000000000000 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 1 0 0 ] [ 1 0 0 0 ] 0 1e-45 1e-45",
+       "0 0 90 0.000000000000000000000000000000000000000000001 "
+       "0.000000000000000000000000000000000000000000001 ",
+       alignment_exact},
+      {"( 0 64 0 ) ( 0 0 0 ) ( 0 0 64 ) t [ 0 -0 1 5 ] [ 0 1 0 -3 ] 0 1 1", "5 -3 90 1 1 ",
+       alignment_exact},
+      {"( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) t [ 0 1 1 0 ] [ 1 0 -1 0 ] 0 1 1", "64 -64 90 1 1 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1e-200 0 0 0 ] [ 0 -1e-200 0 0 ] 0 1 1", "0 0 0 1 1 ",
+       alignment_invalid},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 1e-200 0 0 ] [ 1e-200 0 0 0 ] 0 1 1", "0 0 0 1 1 ",
+       alignment_invalid},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1e200 0 0 0 ] [ 0 -1e200 0 0 ] 0 1 1", "0 0 0 1 1 ",
+       alignment_invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    aligned_line standard = to_standard(c.face);
+    EXPECT_EQ(c.result, standard.result);
+    std::string_view face(c.face);
+    EXPECT_EQ(std::string(face.substr(0, face.find(" t ") + 3)) + c.fields, standard.line);
+  }
+  // The angles of those turns as the library gives them, which the exact turns take for granted.
+  constexpr double pi = 3.14159265358979323846;
+  EXPECT_EQ(pi / 2.0, std::atan2(1.0, 0.0));
+  EXPECT_EQ(-pi / 2.0, std::atan2(-1.0, 0.0));
+  EXPECT_EQ(0.0, std::atan2(0.0, 1.0));
+  EXPECT_FALSE(std::signbit(std::atan2(0.0, 1.0)));
+  EXPECT_TRUE(std::signbit(std::atan2(-0.0, 1.0)));
+}
+
 float field_value(std::string_view text) {
   float value = std::numeric_limits<float>::quiet_NaN();
   std::from_chars(text.data(), text.data() + text.size(), value);
