@@ -115,6 +115,61 @@ face_field written_field(const face_field& read, float value) {
   return copied ? read : number_field(value);
 }
 
+// The shortest texts of a Valve 220 line's axis components. Besides 0 and 1, which stand as
+// they are, the six take at most two magnitudes, the cosine and sine of the rotation, and a
+// component's shortest text is that of its magnitude with a "-" before it when it is negative,
+// as format_shortest_number writes every number but a zero: each magnitude is written once, after
+// a "-" that the negative components keep.
+struct axis_texts {
+  float magnitude[2];
+  std::size_t length[2];  // of the magnitude's text, without the "-"
+  char text[2][1 + shortest_text_size];
+  std::size_t count;
+};
+
+// "-1", "1" at its end and "0" after it, with room after them for the word that write_field
+// copies of a kept number.
+constexpr char unit_texts[3 + max_literal] = "-10";
+
+face_field axis_field(float value, axis_texts* texts) {
+  float magnitude = std::fabs(value);
+  if (magnitude == 0.0f) {
+    return {std::string_view(unit_texts + 2, 1), value, kept_number_kind};  // "0" for -0 too
+  }
+  if (magnitude == 1.0f) {
+    return {std::string_view(unit_texts + (value > 0.0f), 1 + (value < 0.0f)), value,
+            kept_number_kind};
+  }
+  std::size_t i = 0;
+  while (i < texts->count && texts->magnitude[i] != magnitude) {
+    ++i;
+  }
+  if (i == texts->count) {
+    if (i == 2 || !std::isfinite(magnitude)) {
+      return number_field(value);
+    }
+    texts->magnitude[i] = magnitude;
+    texts->text[i][0] = '-';
+    texts->length[i] = format_shortest_number(magnitude, texts->text[i] + 1);
+    ++texts->count;
+  }
+  std::size_t sign = value < 0.0f ? 1 : 0;
+  std::string_view text(texts->text[i] + 1 - sign, texts->length[i] + sign);
+  // Copied in one chunk when it fits one, which the buffer's size allows, else byte for byte.
+  static_assert(sizeof texts->text[i] >= 1 + text_chunk);
+  return {text, value, text.size() <= text_chunk ? shortest_text_kind : text_field_kind};
+}
+
+void set_axis_texts(const vector3& u, const vector3& v, face_field* fields, axis_texts* texts) {
+  texts->count = 0;
+  fields[valve_u_axis_x] = axis_field(u.x, texts);
+  fields[valve_u_axis_y] = axis_field(u.y, texts);
+  fields[valve_u_axis_z] = axis_field(u.z, texts);
+  fields[valve_v_axis_x] = axis_field(v.x, texts);
+  fields[valve_v_axis_y] = axis_field(v.y, texts);
+  fields[valve_v_axis_z] = axis_field(v.z, texts);
+}
+
 }  // namespace
 
 std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,
@@ -133,7 +188,8 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
     *result = alignment_invalid;
     return standard_face_to_valve(face_text, out);
   }
-  set_axis_fields(u, v, fields);
+  axis_texts texts;
+  set_axis_texts(u, v, fields, &texts);
   // A standard scale of 0 means 1; some compilers divide by a Valve 220 scale as written.
   for (std::size_t scale : {valve_xscale, valve_yscale}) {
     if (fields[scale].number == 0.0f) {
