@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "face_fields.h"
 #include "face_line.h"
@@ -421,6 +422,40 @@ TEST(FormatShortestNumber, WritesTheShortestTextThatReadsBack) {
     std::size_t length = format_shortest_number(c.value, text);
     EXPECT_EQ(c.text, std::string(text, length));
     EXPECT_LE(length, max_shortest_text);
+  }
+}
+
+// The text has the digits of the general shortest algorithm, the nearest of the shortest, for
+// the floats where a search of the decimals could go astray: powers of two, whose interval
+// reaches half as far below them, their neighbours, the ends of the range searched without the
+// general algorithm, and a spread of all floats between.
+TEST(FormatShortestNumber, AgreesWithTheGeneralShortestAlgorithm) {
+  std::vector<float> values;
+  auto add_neighbours = [&values](float value, std::uint32_t steps) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    for (std::uint32_t b = bits - steps; b <= bits + steps; ++b) {
+      values.push_back(std::bit_cast<float>(b));
+    }
+  };
+  for (int e = -12; e <= 25; ++e) {
+    add_neighbours(std::ldexp(1.0f, e), 3);
+  }
+  for (float edge : {1e-3f, 1e7f, 0.1f, 0.5f, 1234567.9f, 8388607.5f, 9999999.0f}) {
+    add_neighbours(edge, 2);
+  }
+  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(5e-4f);
+       bits < std::bit_cast<std::uint32_t>(2e7f); bits += 997) {
+    values.push_back(std::bit_cast<float>(bits));
+  }
+  for (float value : values) {
+    for (float signed_value : {value, -value}) {
+      char text[shortest_text_size];
+      std::size_t length = format_shortest_number(signed_value, text);
+      char general[shortest_text_size];
+      std::to_chars_result end =
+          std::to_chars(general, general + sizeof general, signed_value, std::chars_format::fixed);
+      ASSERT_EQ(std::string(general, end.ptr), std::string(text, length));
+    }
   }
 }
 
