@@ -27,20 +27,17 @@ void settle_coordinate(const compiled_number& read, face_field* field, double* v
   }
 }
 
-// The numbers of a plain face text at their Valve 220 positions as compilers will see them:
-// exacts, the plain reading's doubles, but for the coordinates, which are those of the line
-// written (settle_coordinate). The plain reading takes short decimals, which are finite, and whole
-// numbers of up to seven digits, whose text is their shortest text: only the coordinates that
-// are not copied as they stand are checked.
-face_numbers plain_compiled_numbers(face_field* fields, const double* exacts) {
-  face_numbers numbers;
-  std::memcpy(numbers.value, exacts, sizeof numbers.value);
+// The numbers of a plain face text at their Valve 220 positions as compilers will see them, from
+// the plain reading's doubles in *numbers: those, but for the coordinates, which are those of the
+// line written (settle_coordinate). The plain reading takes short decimals, which are finite, and
+// whole numbers of up to seven digits, whose text is their shortest text: only the coordinates
+// that are not copied as they stand are checked.
+void settle_plain_coordinates(face_field* fields, face_numbers* numbers) {
   for (std::size_t i = valve_p1_x; is_coordinate(i); ++i) {
     if (fields[i].kind == number_field_kind) {
-      settle_coordinate({exacts[i], long_decimal}, &fields[i], &numbers.value[i]);
+      settle_coordinate({numbers->value[i], long_decimal}, &fields[i], &numbers->value[i]);
     }
   }
-  return numbers;
 }
 
 // Reads each number of fields (the general reader's, at their Valve 220 positions) as compilers
@@ -94,9 +91,8 @@ face_numbers compiled_numbers(const number_positions& positions, face_field* fie
 template <const line_template& layout, const field_placement& placement>
 int read_face_numbers(std::string_view face_text, padded_text* text, face_field* fields,
                       face_numbers* numbers) {
-  double exacts[valve_field_count];
-  if (read_plain_face<layout, placement, exact_values>(face_text, text, fields, exacts)) {
-    *numbers = plain_compiled_numbers(fields, exacts);
+  if (read_plain_face<layout, placement, exact_values>(face_text, text, fields, numbers->value)) {
+    settle_plain_coordinates(fields, numbers);
     return 1;
   }
   if (!read_face_fields<layout, placement>(face_text, fields)) {
