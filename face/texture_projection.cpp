@@ -5,6 +5,7 @@
 // projection here is computed in double precision from the numbers as compilers read them
 // (face_numbers): the base row of a 45 degree face is a near-tie that single precision would
 // decide otherwise. What is written is rounded to float once, at the end.
+#include <cfloat>
 #include <cmath>
 
 #include "face_fields.h"
@@ -49,6 +50,12 @@ struct face_plane {
   double distance;
 };
 
+// A component of a normal that lies along a world axis, divided by the normal's length: a zero
+// with its sign, or 1 with the sign of the component.
+double unit_part(double component) {
+  return std::copysign(component == 0.0 ? 0.0 : 1.0, component);
+}
+
 int find_plane(const face_numbers& numbers, face_plane* plane) {
   vector3d a = vector_at(numbers, valve_p1_x);
   vector3d b = vector_at(numbers, valve_p2_x);
@@ -56,11 +63,21 @@ int find_plane(const face_numbers& numbers, face_plane* plane) {
   vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
   vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
   vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-  double length = std::sqrt(dot(n, n));
-  if (!(length > 0.0) || !std::isfinite(length) || !is_finite(a)) {
+  double squared_length = dot(n, n);
+  // The length's square root is above 0 and finite when its square is.
+  if (!(squared_length > 0.0) || !std::isfinite(squared_length) || !is_finite(a)) {
     return 0;
   }
-  plane->normal = {n.x / length, n.y / length, n.z / length};
+  if (squared_length >= DBL_MIN && (n.x == 0.0) + (n.y == 0.0) + (n.z == 0.0) == 2) {
+    // A floor or a wall: n = k e_i, whose squared length k^2, rounded, is not below the least
+    // normal double, so that its square root is |k| again (in binary floating point the square
+    // root of a square, each correctly rounded, gives back the magnitude). The zeros over |k|
+    // keep their signs, and k / |k| is 1 with the sign of k.
+    plane->normal = {unit_part(n.x), unit_part(n.y), unit_part(n.z)};
+  } else {
+    double length = std::sqrt(squared_length);
+    plane->normal = {n.x / length, n.y / length, n.z / length};
+  }
   plane->distance = dot(plane->normal, a);
   return 1;
 }
@@ -79,18 +96,21 @@ constexpr base_row base_rows[] = {
     {0, -1.0, 1, 2}, {1, 1.0, 0, 2},  {1, -1.0, 0, 2},
 };
 
-// The row whose normal lies nearest the plane's: the first of the largest dot products.
+// The row whose normal lies nearest the plane's (finite): the first of the largest dot
+// products, none if none is above 0. The rows' dot products are the normal's components and
+// their negations, so the largest is the largest magnitude, taken by the row of its sign: a tie
+// keeps the earlier row, z before x before y, and a zero normal gets the floor's.
 const base_row& winning_row(const vector3d& normal) {
-  const base_row* best = &base_rows[0];
-  double best_dot = 0.0;
-  for (const base_row& row : base_rows) {
-    double d = row.normal_sign * component(normal, row.normal_axis);
-    if (d > best_dot) {  // a tie keeps the earlier row
-      best_dot = d;
-      best = &row;
-    }
+  double x = std::fabs(normal.x);
+  double y = std::fabs(normal.y);
+  double z = std::fabs(normal.z);
+  if (z >= x && z >= y) {
+    return base_rows[normal.z < 0.0 ? 1 : 0];
   }
-  return *best;
+  if (x >= y) {
+    return base_rows[normal.x < 0.0 ? 3 : 2];
+  }
+  return base_rows[normal.y < 0.0 ? 5 : 4];
 }
 
 // The cosine and sine of a rotation in degrees: exact for quarter turns, which are most of a
@@ -117,6 +137,14 @@ void set_component(vector3* v, int axis, float value) {
   (axis == 0 ? v->x : axis == 1 ? v->y : v->z) = value;
 }
 
+// v / scale, component by component; a division by 1, the scale of most faces, is exact.
+vector3d divided(const vector3d& v, double scale) {
+  if (scale == 1.0) {
+    return v;
+  }
+  return {v.x / scale, v.y / scale, v.z / scale};
+}
+
 // A scale as compilers use it: 0 counts as 1.
 double scale_value(double scale) {
   return scale == 0.0 ? 1.0 : scale;
@@ -140,7 +168,10 @@ struct base_plane_texture {
 // that the moved axis has no component along the row's normal axis.
 void move_onto_base_plane(const vector3d& axis, double offset, const face_plane& plane,
                           const base_row& row, double moved[2], double* moved_offset) {
-  double lambda = component(axis, row.normal_axis) / component(plane.normal, row.normal_axis);
+  double along = component(axis, row.normal_axis);
+  double normal_part = component(plane.normal, row.normal_axis);
+  // A floor's or a wall's normal is 1 or -1 there, and a division by either is exact.
+  double lambda = normal_part == 1.0 ? along : normal_part == -1.0 ? -along : along / normal_part;
   moved[0] = component(axis, row.s_axis) - lambda * component(plane.normal, row.s_axis);
   moved[1] = component(axis, row.t_axis) - lambda * component(plane.normal, row.t_axis);
   *moved_offset = offset + lambda * plane.distance;
@@ -366,8 +397,8 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
   double yscale = scale_value(numbers.value[valve_yscale]);
   vector3d u = vector_at(numbers, valve_u_axis_x);
   vector3d v = vector_at(numbers, valve_v_axis_x);
-  vector3d s_axis{u.x / xscale, u.y / xscale, u.z / xscale};
-  vector3d t_axis{v.x / yscale, v.y / yscale, v.z / yscale};
+  vector3d s_axis = divided(u, xscale);
+  vector3d t_axis = divided(v, yscale);
   double xoff = numbers.value[valve_xoff];
   double yoff = numbers.value[valve_yoff];
   double rotation = numbers.value[valve_rotation];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -248,6 +249,44 @@ TEST(ValveFaceToStandardAligned, FindsTheQuarterTurnsOfBaseAxesExactly) {
   EXPECT_EQ(0.0, std::atan2(0.0, 1.0));
   EXPECT_FALSE(std::signbit(std::atan2(0.0, 1.0)));
   EXPECT_TRUE(std::signbit(std::atan2(-0.0, 1.0)));
+}
+
+// The plane of a floor or a wall is found without a square root or a division, which rests on
+// the square root of a rounded square being the magnitude again; a square below the least normal
+// double takes the general way, and one that underflows to 0 or overflows leaves no plane.
+TEST(ValveFaceToStandardAligned, FindsThePlanesOfFloorsAndWallsExactly) {
+  std::string tiny = "0." + std::string(79, '0') + "1";  // 1e-80: its normal's square is 1e-320
+  std::string tinier = "0." + std::string(149, '0') + "1";
+  const char* base_axes = " t [ 1 0 0 5 ] [ 0 -1 0 3 ] 0 1 1";
+  const struct {
+    std::string face;
+    const char* fields;
+    alignment_result result;
+  } cases[] = {
+      {"( " + tiny + " 0 0 ) ( 0 0 0 ) ( 0 " + tiny + " 0 )" + base_axes, "5 3 0 1 1 ",
+       alignment_exact},
+      {"( " + tinier + " 0 0 ) ( 0 0 0 ) ( 0 " + tinier + " 0 )" + base_axes, "5 3 0 1 1 ",
+       alignment_invalid},
+      {std::string("( 1e17 0 0 ) ( 0 0 0 ) ( 0 1e17 0 )") + base_axes, "5 3 0 1 1 ",
+       alignment_exact},
+      // A wall with zeros of either sign, and a u axis with a part along its normal.
+      {"( -0 64 -0 ) ( -0 -0 -0 ) ( -0 -0 64 ) t [ 0 1 0.5 5 ] [ 0 0 -1 3 ] 0 1 1",
+       "8.431148 -3.6975546 14.87244 0.9133808 1.0346615 ", alignment_fitted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    aligned_line standard = to_standard(c.face);
+    EXPECT_EQ(c.result, standard.result);
+    EXPECT_EQ(c.fields, standard.line.substr(standard.line.find(" t ") + 3));
+  }
+  std::mt19937_64 random(20261223);
+  for (int i = 0; i < 200000; ++i) {
+    double k = std::bit_cast<double>(random());
+    double square = k * k;
+    if (std::isfinite(square) && square >= DBL_MIN) {
+      ASSERT_EQ(std::fabs(k), std::sqrt(square)) << k;
+    }
+  }
 }
 
 float field_value(std::string_view text) {
