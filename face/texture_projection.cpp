@@ -282,8 +282,12 @@ fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation,
   double b_length = b[0] * s - b[1] * c;
   double a_error = larger(std::fabs(a[0] - a_length * c), std::fabs(a[1] - a_length * s));
   double b_error = larger(std::fabs(b[0] - b_length * s), std::fabs(b[1] + b_length * c));
-  fitted_fields fit{angle * degrees_per_radian, 1.0 / a_length, 1.0 / b_length,
-                    larger(a_error / std::fabs(a_length), b_error / std::fabs(b_length)),
+  // Axes that the turn fits without an error, as those along the base axes are, have none as a
+  // unit axis either: 0 over a length that is not 0 is 0, without the divisions.
+  double residual = a_error == 0.0 && b_error == 0.0 && a_length != 0.0 && b_length != 0.0
+                        ? 0.0
+                        : larger(a_error / std::fabs(a_length), b_error / std::fabs(b_length));
+  fitted_fields fit{angle * degrees_per_radian, 1.0 / a_length, 1.0 / b_length, residual,
                     larger(a_error, b_error)};
   fitted_fields turned{fit.rotation + 180.0, -fit.xscale, -fit.yscale, fit.residual,
                        fit.texels_per_unit};
