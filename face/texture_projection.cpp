@@ -316,9 +316,12 @@ fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation,
 int gives_own_fields(const fitted_fields& fit, double rotation, double xscale, double yscale,
                      double extent) {
   double turn_error = std::fabs(fit.rotation - rotation) / degrees_per_radian;
-  double error = turn_error * (1.0 / std::fabs(xscale) + 1.0 / std::fabs(yscale)) +
-                 std::fabs(1.0 / fit.xscale - 1.0 / xscale) +
-                 std::fabs(1.0 / fit.yscale - 1.0 / yscale);
+  // 1 / |x| is |1 / x|: a division's rounding does not depend on the signs.
+  double x_reciprocal = 1.0 / xscale;
+  double y_reciprocal = 1.0 / yscale;
+  double error = turn_error * (std::fabs(x_reciprocal) + std::fabs(y_reciprocal)) +
+                 std::fabs(1.0 / fit.xscale - x_reciprocal) +
+                 std::fabs(1.0 / fit.yscale - y_reciprocal);
   return error * extent <= exact_texels;
 }
 
