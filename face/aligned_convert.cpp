@@ -27,20 +27,17 @@ void settle_coordinate(const compiled_number& read, face_field* field, double* v
   }
 }
 
-// The numbers of a plain face text at their Valve 220 positions as compilers will see them:
-// exacts, the plain reading's doubles, but for the coordinates, which are those of the line
-// written (settle_coordinate). The plain reading takes short decimals, which are finite, and whole
-// numbers of up to seven digits, whose text is their shortest text: only the coordinates that
-// are not copied as they stand are checked.
-face_numbers plain_compiled_numbers(face_field* fields, const double* exacts) {
-  face_numbers numbers;
-  std::memcpy(numbers.value, exacts, sizeof numbers.value);
+// The numbers of a plain face text at their Valve 220 positions as compilers will see them, from
+// the plain reading's doubles in *numbers: those, but for the coordinates, which are those of the
+// line written (settle_coordinate). The plain reading takes short decimals, which are finite, and
+// whole numbers of up to seven digits, whose text is their shortest text: only the coordinates
+// that are not copied as they stand are checked.
+void settle_plain_coordinates(face_field* fields, face_numbers* numbers) {
   for (std::size_t i = valve_p1_x; is_coordinate(i); ++i) {
     if (fields[i].kind == number_field_kind) {
-      settle_coordinate({exacts[i], long_decimal}, &fields[i], &numbers.value[i]);
+      settle_coordinate({numbers->value[i], long_decimal}, &fields[i], &numbers->value[i]);
     }
   }
-  return numbers;
 }
 
 // Reads each number of fields (the general reader's, at their Valve 220 positions) as compilers
@@ -94,9 +91,8 @@ face_numbers compiled_numbers(const number_positions& positions, face_field* fie
 template <const line_template& layout, const field_placement& placement>
 int read_face_numbers(std::string_view face_text, padded_text* text, face_field* fields,
                       face_numbers* numbers) {
-  double exacts[valve_field_count];
-  if (read_plain_face<layout, placement, exact_values>(face_text, text, fields, exacts)) {
-    *numbers = plain_compiled_numbers(fields, exacts);
+  if (read_plain_face<layout, placement, exact_values>(face_text, text, fields, numbers->value)) {
+    settle_plain_coordinates(fields, numbers);
     return 1;
   }
   if (!read_face_fields<layout, placement>(face_text, fields)) {
@@ -113,6 +109,61 @@ face_field written_field(const face_field& read, float value) {
   int copied = (read.kind == kept_number_kind || read.kind == shortest_text_kind) &&
                read.number == value;  // "0" for -0 too, as it is written
   return copied ? read : number_field(value);
+}
+
+// The shortest texts of a Valve 220 line's axis components. Besides 0 and 1, which stand as
+// they are, the six take at most two magnitudes, the cosine and sine of the rotation, and a
+// component's shortest text is that of its magnitude with a "-" before it when it is negative,
+// as format_shortest_number writes every number but a zero: each magnitude is written once, after
+// a "-" that the negative components keep.
+struct axis_texts {
+  float magnitude[2];
+  std::size_t length[2];  // of the magnitude's text, without the "-"
+  char text[2][1 + shortest_text_size];
+  std::size_t count;
+};
+
+// "-1", "1" at its end and "0" after it, with room after them for the word that write_field
+// copies of a kept number.
+constexpr char unit_texts[3 + max_literal] = "-10";
+
+face_field axis_field(float value, axis_texts* texts) {
+  float magnitude = std::fabs(value);
+  if (magnitude == 0.0f) {
+    return {std::string_view(unit_texts + 2, 1), value, kept_number_kind};  // "0" for -0 too
+  }
+  if (magnitude == 1.0f) {
+    return {std::string_view(unit_texts + (value > 0.0f), 1 + (value < 0.0f)), value,
+            kept_number_kind};
+  }
+  std::size_t i = 0;
+  while (i < texts->count && texts->magnitude[i] != magnitude) {
+    ++i;
+  }
+  if (i == texts->count) {
+    if (i == 2 || !std::isfinite(magnitude)) {
+      return number_field(value);
+    }
+    texts->magnitude[i] = magnitude;
+    texts->text[i][0] = '-';
+    texts->length[i] = format_shortest_number(magnitude, texts->text[i] + 1);
+    ++texts->count;
+  }
+  std::size_t sign = value < 0.0f ? 1 : 0;
+  std::string_view text(texts->text[i] + 1 - sign, texts->length[i] + sign);
+  // Copied in one chunk when it fits one, which the buffer's size allows, else byte for byte.
+  static_assert(sizeof texts->text[i] >= 1 + text_chunk);
+  return {text, value, text.size() <= text_chunk ? shortest_text_kind : text_field_kind};
+}
+
+void set_axis_texts(const vector3& u, const vector3& v, face_field* fields, axis_texts* texts) {
+  texts->count = 0;
+  fields[valve_u_axis_x] = axis_field(u.x, texts);
+  fields[valve_u_axis_y] = axis_field(u.y, texts);
+  fields[valve_u_axis_z] = axis_field(u.z, texts);
+  fields[valve_v_axis_x] = axis_field(v.x, texts);
+  fields[valve_v_axis_y] = axis_field(v.y, texts);
+  fields[valve_v_axis_z] = axis_field(v.z, texts);
 }
 
 }  // namespace
@@ -133,7 +184,8 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
     *result = alignment_invalid;
     return standard_face_to_valve(face_text, out);
   }
-  set_axis_fields(u, v, fields);
+  axis_texts texts;
+  set_axis_texts(u, v, fields, &texts);
   // A standard scale of 0 means 1; some compilers divide by a Valve 220 scale as written.
   for (std::size_t scale : {valve_xscale, valve_yscale}) {
     if (fields[scale].number == 0.0f) {
@@ -161,14 +213,25 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
   if (*result == alignment_invalid) {
     return valve_face_to_standard(face_text, out);
   }
-  face_field standard[standard_field_count];
-  for (std::size_t i = 0; i < standard_field_count; ++i) {
-    standard[i] = fields[standard_to_valve.place[i]];
-  }
-  standard[standard_xoff] = written_field(fields[valve_xoff], texture.xoff);
-  standard[standard_yoff] = written_field(fields[valve_yoff], texture.yoff);
-  standard[standard_rotation] = written_field(fields[valve_rotation], texture.rotation);
-  standard[standard_xscale] = written_field(fields[valve_xscale], texture.xscale);
-  standard[standard_yscale] = written_field(fields[valve_yscale], texture.yscale);
+  // The standard line's fields in its order, each set once.
+  const face_field standard[] = {
+      fields[valve_p1_x],
+      fields[valve_p1_y],
+      fields[valve_p1_z],
+      fields[valve_p2_x],
+      fields[valve_p2_y],
+      fields[valve_p2_z],
+      fields[valve_p3_x],
+      fields[valve_p3_y],
+      fields[valve_p3_z],
+      fields[valve_texture_name],
+      written_field(fields[valve_xoff], texture.xoff),
+      written_field(fields[valve_yoff], texture.yoff),
+      written_field(fields[valve_rotation], texture.rotation),
+      written_field(fields[valve_xscale], texture.xscale),
+      written_field(fields[valve_yscale], texture.yscale),
+      fields[valve_trailing],
+  };
+  static_assert(sizeof standard / sizeof standard[0] == standard_field_count);
   return write_fields<standard_template, format_shortest_number>(standard, out);
 }

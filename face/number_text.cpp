@@ -543,6 +543,32 @@ struct shortest_decimal {
 
 constexpr double decimal_powers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
 
+// For a float of binary exponent e, not a power of two, the least number of decimals k at which
+// the nearest k-decimal number surely reads back: with 10^-k below the float's step 2^(e - 23),
+// that number lies within half a step, strictly inside the interval, whose ends are half a step
+// away on both sides. Indexed by 23 - e, from 0 (e = 23) to 33 (e = -10, which holds 0.001); the
+// comparison 2^(23 - e) < 10^k is of integers.
+constexpr int sure_decimals_for(int shift) {
+  std::uint64_t power_of_ten = 10;
+  int decimals = 1;
+  while (power_of_ten <= std::uint64_t{1} << shift) {
+    power_of_ten *= 10;
+    ++decimals;
+  }
+  return decimals;
+}
+constexpr int max_sure_shift = 33;
+constexpr auto sure_decimals = [] {
+  struct table {
+    int decimals[max_sure_shift + 1];
+  } t{};
+  for (int shift = 0; shift <= max_sure_shift; ++shift) {
+    t.decimals[shift] = sure_decimals_for(shift);
+  }
+  return t;
+}();
+static_assert(sure_decimals.decimals[0] == 1 && sure_decimals.decimals[24] == 8);
+
 int find_short_decimal(float magnitude, shortest_decimal* decimal) {
   constexpr double two_to_52 = 4503599627370496.0;
   if (!(magnitude >= 1e-3f && magnitude < 1e7f)) {
@@ -553,12 +579,6 @@ int find_short_decimal(float magnitude, shortest_decimal* decimal) {
   double exact = static_cast<double>(magnitude);
   double low = (exact + static_cast<double>(std::bit_cast<float>(bits - 1))) / 2.0;
   double high = (exact + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2.0;
-  // A text with k decimals that reads back is found with any more decimals too: the least k is
-  // searched by halves, up to the most decimals that stay exact.
-  int most = 11;
-  while (most >= 0 && high * decimal_powers[most] >= two_to_52) {
-    --most;
-  }
   auto nearest = [&](int k) {
     // Rounded to a whole number, halves to even, by the addition's own rounding below 2^52.
     return (exact * decimal_powers[k] + two_to_52) - two_to_52;
@@ -567,10 +587,39 @@ int find_short_decimal(float magnitude, shortest_decimal* decimal) {
     double m = nearest(k);
     return m > low * decimal_powers[k] && m < high * decimal_powers[k];
   };
-  if (most < 0 || !reads_back(most)) {
-    return 0;
-  }
+  // A text with k decimals that reads back is found with any more decimals too: the least k is
+  // searched by halves (k counting from 0 for one decimal), below a number of decimals that is
+  // known to read back.
+  int most = -1;
   int least = -1;  // no text with this many decimals reads back (-1: none tried)
+  constexpr std::uint32_t fraction_bits = (std::uint32_t{1} << 23) - 1;
+  int sure = sure_decimals.decimals[150 - static_cast<int>(bits >> 23)] - 1;
+  if ((bits & fraction_bits) != 0 && high * decimal_powers[sure] < two_to_52) {
+    // Not a power of two, so the interval reaches as far on either side, and a nearer number
+    // lies inside it whenever a farther one does: the nearest with more decimals, which is no
+    // farther, reads back whenever one with fewer does, and the least k is found from any k that
+    // reads back. The digits a float's text needs are mostly those the step allows, or one fewer:
+    // those two are tried first.
+    most = sure;
+    if (sure == 0 || !reads_back(sure - 1)) {
+      least = sure - 1;
+    } else if (sure == 1 || !reads_back(sure - 2)) {
+      most = sure - 1;
+      least = sure - 2;
+    } else {
+      most = sure - 2;
+    }
+  } else {
+    // The most decimals that stay exact; a power of two, whose interval reaches half as far
+    // below it, is searched among them all.
+    most = 11;
+    while (most >= 0 && high * decimal_powers[most] >= two_to_52) {
+      --most;
+    }
+    if (most < 0 || !reads_back(most)) {
+      return 0;
+    }
+  }
   while (most - least > 1) {
     int middle = (least + most) / 2;
     if (reads_back(middle)) {

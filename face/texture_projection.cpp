@@ -5,6 +5,7 @@
 // projection here is computed in double precision from the numbers as compilers read them
 // (face_numbers): the base row of a 45 degree face is a near-tie that single precision would
 // decide otherwise. What is written is rounded to float once, at the end.
+#include <cfloat>
 #include <cmath>
 
 #include "face_fields.h"
@@ -49,6 +50,12 @@ struct face_plane {
   double distance;
 };
 
+// A component of a normal that lies along a world axis, divided by the normal's length: a zero
+// with its sign, or 1 with the sign of the component.
+double unit_part(double component) {
+  return std::copysign(component == 0.0 ? 0.0 : 1.0, component);
+}
+
 int find_plane(const face_numbers& numbers, face_plane* plane) {
   vector3d a = vector_at(numbers, valve_p1_x);
   vector3d b = vector_at(numbers, valve_p2_x);
@@ -56,11 +63,21 @@ int find_plane(const face_numbers& numbers, face_plane* plane) {
   vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
   vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
   vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-  double length = std::sqrt(dot(n, n));
-  if (!(length > 0.0) || !std::isfinite(length) || !is_finite(a)) {
+  double squared_length = dot(n, n);
+  // The length's square root is above 0 and finite when its square is.
+  if (!(squared_length > 0.0) || !std::isfinite(squared_length) || !is_finite(a)) {
     return 0;
   }
-  plane->normal = {n.x / length, n.y / length, n.z / length};
+  if (squared_length >= DBL_MIN && (n.x == 0.0) + (n.y == 0.0) + (n.z == 0.0) == 2) {
+    // A floor or a wall: n = k e_i, whose squared length k^2, rounded, is not below the least
+    // normal double, so that its square root is |k| again (in binary floating point the square
+    // root of a square, each correctly rounded, gives back the magnitude). The zeros over |k|
+    // keep their signs, and k / |k| is 1 with the sign of k.
+    plane->normal = {unit_part(n.x), unit_part(n.y), unit_part(n.z)};
+  } else {
+    double length = std::sqrt(squared_length);
+    plane->normal = {n.x / length, n.y / length, n.z / length};
+  }
   plane->distance = dot(plane->normal, a);
   return 1;
 }
@@ -79,18 +96,21 @@ constexpr base_row base_rows[] = {
     {0, -1.0, 1, 2}, {1, 1.0, 0, 2},  {1, -1.0, 0, 2},
 };
 
-// The row whose normal lies nearest the plane's: the first of the largest dot products.
+// The row whose normal lies nearest the plane's (finite): the first of the largest dot
+// products, none if none is above 0. The rows' dot products are the normal's components and
+// their negations, so the largest is the largest magnitude, taken by the row of its sign: a tie
+// keeps the earlier row, z before x before y, and a zero normal gets the floor's.
 const base_row& winning_row(const vector3d& normal) {
-  const base_row* best = &base_rows[0];
-  double best_dot = 0.0;
-  for (const base_row& row : base_rows) {
-    double d = row.normal_sign * component(normal, row.normal_axis);
-    if (d > best_dot) {  // a tie keeps the earlier row
-      best_dot = d;
-      best = &row;
-    }
+  double x = std::fabs(normal.x);
+  double y = std::fabs(normal.y);
+  double z = std::fabs(normal.z);
+  if (z >= x && z >= y) {
+    return base_rows[normal.z < 0.0 ? 1 : 0];
   }
-  return *best;
+  if (x >= y) {
+    return base_rows[normal.x < 0.0 ? 3 : 2];
+  }
+  return base_rows[normal.y < 0.0 ? 5 : 4];
 }
 
 // The cosine and sine of a rotation in degrees: exact for quarter turns, which are most of a
@@ -117,6 +137,14 @@ void set_component(vector3* v, int axis, float value) {
   (axis == 0 ? v->x : axis == 1 ? v->y : v->z) = value;
 }
 
+// v / scale, component by component; a division by 1, the scale of most faces, is exact.
+vector3d divided(const vector3d& v, double scale) {
+  if (scale == 1.0) {
+    return v;
+  }
+  return {v.x / scale, v.y / scale, v.z / scale};
+}
+
 // A scale as compilers use it: 0 counts as 1.
 double scale_value(double scale) {
   return scale == 0.0 ? 1.0 : scale;
@@ -140,7 +168,10 @@ struct base_plane_texture {
 // that the moved axis has no component along the row's normal axis.
 void move_onto_base_plane(const vector3d& axis, double offset, const face_plane& plane,
                           const base_row& row, double moved[2], double* moved_offset) {
-  double lambda = component(axis, row.normal_axis) / component(plane.normal, row.normal_axis);
+  double along = component(axis, row.normal_axis);
+  double normal_part = component(plane.normal, row.normal_axis);
+  // A floor's or a wall's normal is 1 or -1 there, and a division by either is exact.
+  double lambda = normal_part == 1.0 ? along : normal_part == -1.0 ? -along : along / normal_part;
   moved[0] = component(axis, row.s_axis) - lambda * component(plane.normal, row.s_axis);
   moved[1] = component(axis, row.t_axis) - lambda * component(plane.normal, row.t_axis);
   *moved_offset = offset + lambda * plane.distance;
@@ -177,12 +208,12 @@ struct fitted_fields {
   double texels_per_unit;  // the largest error of an axis component, in texels per unit
 };
 
-fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation, double own_xscale,
-                         double own_yscale) {
+// The cosine and sine of the best rotation r of fit_fields, for r in (-90, 90]: cos 2r and
+// sin 2r, then cos r and sin r by the half angle, each from the larger of the two so that neither
+// loses digits.
+void turn_of_axes(const base_plane_texture& texture, double* cosine, double* sine) {
   const double* a = texture.a;
   const double* b = texture.b;
-  // cos 2r and sin 2r, then cos r and sin r for r in (-90, 90] by the half angle, each from the
-  // larger of the two so that neither loses digits.
   double y = 2.0 * a[0] * a[1] - 2.0 * b[0] * b[1];
   double x = (a[0] * a[0] - a[1] * a[1]) - (b[0] * b[0] - b[1] * b[1]);
   double size = larger(std::fabs(x), std::fabs(y));
@@ -193,21 +224,70 @@ fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation,
     cos_2r = (x / size) / length;
     sin_2r = (y / size) / length;
   }
+  if (cos_2r >= 0.0) {
+    *cosine = std::sqrt((1.0 + cos_2r) / 2.0);
+    *sine = sin_2r / (2.0 * *cosine);
+  } else {
+    *sine = std::copysign(std::sqrt((1.0 - cos_2r) / 2.0), sin_2r);
+    *cosine = sin_2r / (2.0 * *sine);
+  }
+}
+
+// The same, and the angle atan2(sine, cosine), without a square root, a division or the library
+// call, for the axes most faces have: along the base axes, turned by a quarter turn or none, so
+// that a = (a0, 0) and b = (0, b1), or a = (0, a1) and b = (b0, 0). The components are finite, so
+// y = 2 a0 a1 - 2 b0 b1 is a zero, its sign as the products' zeros give it, and x is
+// a0^2 + b1^2 >= 0 or -a1^2 - b0^2 <= 0; when x is finite and not zero, size = |x|, length =
+// sqrt(1 + 0) = 1, cos 2r = +-1 and sin 2r = y, each exactly. For cos 2r = 1: cosine =
+// sqrt(2 / 2) = 1 and sine = y / 2 = y, whose angle is y (atan2(+-0, 1) is +-0). For cos 2r = -1:
+// sine = copysign(sqrt(2 / 2), y) = +-1 and cosine = y / (2 sine) = +0, the signs being alike,
+// whose angle is +-pi / 2 as atan2(+-1, +0) gives it: the double nearest pi / 2. Returns 0 for
+// any other axes, and for squares that overflow or underflow, which the general way takes.
+int turn_of_base_axes(const base_plane_texture& texture, double* cosine, double* sine,
+                      double* angle) {
+  const double* a = texture.a;
+  const double* b = texture.b;
+  if (!((a[1] == 0.0 && b[0] == 0.0) || (a[0] == 0.0 && b[1] == 0.0))) {
+    return 0;
+  }
+  double y = 2.0 * a[0] * a[1] - 2.0 * b[0] * b[1];
+  double x = (a[0] * a[0] - a[1] * a[1]) - (b[0] * b[0] - b[1] * b[1]);
+  if (!(x != 0.0 && std::isfinite(x))) {
+    return 0;
+  }
+  if (x > 0.0) {
+    *cosine = 1.0;
+    *sine = y;
+    *angle = y;
+  } else {
+    *sine = std::copysign(1.0, y);
+    *cosine = 0.0;
+    *angle = std::copysign(pi / 2.0, y);
+  }
+  return 1;
+}
+
+fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation, double own_xscale,
+                         double own_yscale) {
+  const double* a = texture.a;
+  const double* b = texture.b;
   double c = 0.0;
   double s = 0.0;
-  if (cos_2r >= 0.0) {
-    c = std::sqrt((1.0 + cos_2r) / 2.0);
-    s = sin_2r / (2.0 * c);
-  } else {
-    s = std::copysign(std::sqrt((1.0 - cos_2r) / 2.0), sin_2r);
-    c = sin_2r / (2.0 * s);
+  double angle = 0.0;
+  if (!turn_of_base_axes(texture, &c, &s, &angle)) {
+    turn_of_axes(texture, &c, &s);
+    angle = std::atan2(s, c);
   }
   double a_length = a[0] * c + a[1] * s;
   double b_length = b[0] * s - b[1] * c;
   double a_error = larger(std::fabs(a[0] - a_length * c), std::fabs(a[1] - a_length * s));
   double b_error = larger(std::fabs(b[0] - b_length * s), std::fabs(b[1] + b_length * c));
-  fitted_fields fit{std::atan2(s, c) * degrees_per_radian, 1.0 / a_length, 1.0 / b_length,
-                    larger(a_error / std::fabs(a_length), b_error / std::fabs(b_length)),
+  // Axes that the turn fits without an error, as those along the base axes are, have none as a
+  // unit axis either: 0 over a length that is not 0 is 0, without the divisions.
+  double residual = a_error == 0.0 && b_error == 0.0 && a_length != 0.0 && b_length != 0.0
+                        ? 0.0
+                        : larger(a_error / std::fabs(a_length), b_error / std::fabs(b_length));
+  fitted_fields fit{angle * degrees_per_radian, 1.0 / a_length, 1.0 / b_length, residual,
                     larger(a_error, b_error)};
   fitted_fields turned{fit.rotation + 180.0, -fit.xscale, -fit.yscale, fit.residual,
                        fit.texels_per_unit};
@@ -236,9 +316,12 @@ fitted_fields fit_fields(const base_plane_texture& texture, double own_rotation,
 int gives_own_fields(const fitted_fields& fit, double rotation, double xscale, double yscale,
                      double extent) {
   double turn_error = std::fabs(fit.rotation - rotation) / degrees_per_radian;
-  double error = turn_error * (1.0 / std::fabs(xscale) + 1.0 / std::fabs(yscale)) +
-                 std::fabs(1.0 / fit.xscale - 1.0 / xscale) +
-                 std::fabs(1.0 / fit.yscale - 1.0 / yscale);
+  // 1 / |x| is |1 / x|: a division's rounding does not depend on the signs.
+  double x_reciprocal = 1.0 / xscale;
+  double y_reciprocal = 1.0 / yscale;
+  double error = turn_error * (std::fabs(x_reciprocal) + std::fabs(y_reciprocal)) +
+                 std::fabs(1.0 / fit.xscale - x_reciprocal) +
+                 std::fabs(1.0 / fit.yscale - y_reciprocal);
   return error * extent <= exact_texels;
 }
 
@@ -321,8 +404,8 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
   double yscale = scale_value(numbers.value[valve_yscale]);
   vector3d u = vector_at(numbers, valve_u_axis_x);
   vector3d v = vector_at(numbers, valve_v_axis_x);
-  vector3d s_axis{u.x / xscale, u.y / xscale, u.z / xscale};
-  vector3d t_axis{v.x / yscale, v.y / yscale, v.z / yscale};
+  vector3d s_axis = divided(u, xscale);
+  vector3d t_axis = divided(v, yscale);
   double xoff = numbers.value[valve_xoff];
   double yoff = numbers.value[valve_yoff];
   double rotation = numbers.value[valve_rotation];

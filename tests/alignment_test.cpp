@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "face_fields.h"
 #include "face_line.h"
@@ -98,6 +100,13 @@ TEST(StandardFaceToValveAligned, TurnsTheAxesByTheRotationAndKeepsTheFields) {
       {"0 0 -90 1 1", "[ 0 -1 0 0 ] [ -1 0 0 0 ] -90 1 1 "},
       {"0 0 30 1 1", "[ 0.8660254 0.5 0 0 ] [ 0.5 -0.8660254 0 0 ] 30 1 1 "},
       {"0 0 -45 1 1", "[ 0.70710677 -0.70710677 0 0 ] [ -0.70710677 -0.70710677 0 0 ] -45 1 1 "},
+      {"0 0 123.4 1 1", "[ -0.5504807 0.83484787 0 0 ] [ 0.83484787 0.5504807 0 0 ] 123.4 1 1 "},
+      // Components whose texts are longer than most, with and without their sign.
+      {"0 0 -0.0000001 1 1",
+       "[ 1 -0.0000000017453294 0 0 ] [ -0.0000000017453294 -1 0 0 ] -0.0000001 1 1 "},
+      {"0 0 1e-30 1 1",
+       "[ 1 0.000000000000000000000000000000017453292 0 0 ] [ "
+       "0.000000000000000000000000000000017453292 -1 0 0 ] 0.000000000000000000000000000001 1 1 "},
       {"16 -8.5 0 -0.5 2 1 2 3", "[ 1 0 0 16 ] [ 0 -1 0 -8.5 ] 0 -0.5 2 1 2 3"},
       {"0.25 1e-3 0 0 0", "[ 1 0 0 0.25 ] [ 0 -1 0 0.001 ] 0 1 1 "},
       {"-0 064 0 -0 0.1", "[ 1 0 0 0 ] [ 0 -1 0 64 ] 0 1 0.1 "},
@@ -186,6 +195,98 @@ TEST(ValveFaceToStandardAligned, CopiesCoordinatesWhoseShortestTextWouldMoveTheP
   valve = to_valve("( 64.123456789 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 1");
   EXPECT_EQ("( 64.123456789 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1 ",
             valve.line);
+}
+
+// Axes along the base axes, turned by a quarter turn or none, have their turn found without the
+// trigonometry of the general fit: zeros of either sign, negative and extreme scales, axes with a
+// part along the normal, and axes whose squares leave the range of a double (whose face then has
+// no projection) must give what the general fit gives, as here.
+TEST(ValveFaceToStandardAligned, FindsTheQuarterTurnsOfBaseAxesExactly) {
+  const struct {
+    const char* face;
+    const char* fields;
+    alignment_result result;
+  } cases[] = {
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1", "0 0 0 1 1 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ -0 1 -0 0 ] [ 1 -0 0 0 ] 90 1 1", "0 0 90 1 1 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ -1 -0 0 0 ] [ -0 1 0 0 ] 180 -0.5 2", "0 0 180 -0.5 2 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 -1 0 0 ] [ -1 0 0 0 ] -90 3 7", "0 0 -90 3 7 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ -0 -1 0 0 ] [ -1 -0 0 0 ] -0 -3 -7", "0 0 -90 -3 -7 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1e-38 3e38",
+       "0 0 0 0.00000000000000000000000000000000000001 300000000000000000000000000000000000000 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 1 0 0 ] [ 1 0 0 0 ] 0 1e-45 1e-45",
+       "0 0 90 0.000000000000000000000000000000000000000000001 "
+       "0.000000000000000000000000000000000000000000001 ",
+       alignment_exact},
+      {"( 0 64 0 ) ( 0 0 0 ) ( 0 0 64 ) t [ 0 -0 1 5 ] [ 0 1 0 -3 ] 0 1 1", "5 -3 90 1 1 ",
+       alignment_exact},
+      {"( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) t [ 0 1 1 0 ] [ 1 0 -1 0 ] 0 1 1", "64 -64 90 1 1 ",
+       alignment_exact},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1e-200 0 0 0 ] [ 0 -1e-200 0 0 ] 0 1 1", "0 0 0 1 1 ",
+       alignment_invalid},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 1e-200 0 0 ] [ 1e-200 0 0 0 ] 0 1 1", "0 0 0 1 1 ",
+       alignment_invalid},
+      {"( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1e200 0 0 0 ] [ 0 -1e200 0 0 ] 0 1 1", "0 0 0 1 1 ",
+       alignment_invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    aligned_line standard = to_standard(c.face);
+    EXPECT_EQ(c.result, standard.result);
+    std::string_view face(c.face);
+    EXPECT_EQ(std::string(face.substr(0, face.find(" t ") + 3)) + c.fields, standard.line);
+  }
+  // The angles of those turns as the library gives them, which the exact turns take for granted.
+  constexpr double pi = 3.14159265358979323846;
+  EXPECT_EQ(pi / 2.0, std::atan2(1.0, 0.0));
+  EXPECT_EQ(-pi / 2.0, std::atan2(-1.0, 0.0));
+  EXPECT_EQ(0.0, std::atan2(0.0, 1.0));
+  EXPECT_FALSE(std::signbit(std::atan2(0.0, 1.0)));
+  EXPECT_TRUE(std::signbit(std::atan2(-0.0, 1.0)));
+}
+
+// The plane of a floor or a wall is found without a square root or a division, which rests on
+// the square root of a rounded square being the magnitude again; a square below the least normal
+// double takes the general way, and one that underflows to 0 or overflows leaves no plane.
+TEST(ValveFaceToStandardAligned, FindsThePlanesOfFloorsAndWallsExactly) {
+  std::string tiny = "0." + std::string(79, '0') + "1";  // 1e-80: its normal's square is 1e-320
+  std::string tinier = "0." + std::string(149, '0') + "1";
+  const char* base_axes = " t [ 1 0 0 5 ] [ 0 -1 0 3 ] 0 1 1";
+  const struct {
+    std::string face;
+    const char* fields;
+    alignment_result result;
+  } cases[] = {
+      {"( " + tiny + " 0 0 ) ( 0 0 0 ) ( 0 " + tiny + " 0 )" + base_axes, "5 3 0 1 1 ",
+       alignment_exact},
+      {"( " + tinier + " 0 0 ) ( 0 0 0 ) ( 0 " + tinier + " 0 )" + base_axes, "5 3 0 1 1 ",
+       alignment_invalid},
+      {std::string("( 1e17 0 0 ) ( 0 0 0 ) ( 0 1e17 0 )") + base_axes, "5 3 0 1 1 ",
+       alignment_exact},
+      // A wall with zeros of either sign, and a u axis with a part along its normal.
+      {"( -0 64 -0 ) ( -0 -0 -0 ) ( -0 -0 64 ) t [ 0 1 0.5 5 ] [ 0 0 -1 3 ] 0 1 1",
+       "8.431148 -3.6975546 14.87244 0.9133808 1.0346615 ", alignment_fitted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    aligned_line standard = to_standard(c.face);
+    EXPECT_EQ(c.result, standard.result);
+    EXPECT_EQ(c.fields, standard.line.substr(standard.line.find(" t ") + 3));
+  }
+  std::mt19937_64 random(20261223);
+  for (int i = 0; i < 200000; ++i) {
+    double k = std::bit_cast<double>(random());
+    double square = k * k;
+    if (std::isfinite(square) && square >= DBL_MIN) {
+      ASSERT_EQ(std::fabs(k), std::sqrt(square)) << k;
+    }
+  }
 }
 
 float field_value(std::string_view text) {
@@ -360,6 +461,40 @@ TEST(FormatShortestNumber, WritesTheShortestTextThatReadsBack) {
     std::size_t length = format_shortest_number(c.value, text);
     EXPECT_EQ(c.text, std::string(text, length));
     EXPECT_LE(length, max_shortest_text);
+  }
+}
+
+// The text has the digits of the general shortest algorithm, the nearest of the shortest, for
+// the floats where a search of the decimals could go astray: powers of two, whose interval
+// reaches half as far below them, their neighbours, the ends of the range searched without the
+// general algorithm, and a spread of all floats between.
+TEST(FormatShortestNumber, AgreesWithTheGeneralShortestAlgorithm) {
+  std::vector<float> values;
+  auto add_neighbours = [&values](float value, std::uint32_t steps) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    for (std::uint32_t b = bits - steps; b <= bits + steps; ++b) {
+      values.push_back(std::bit_cast<float>(b));
+    }
+  };
+  for (int e = -12; e <= 25; ++e) {
+    add_neighbours(std::ldexp(1.0f, e), 3);
+  }
+  for (float edge : {1e-3f, 1e7f, 0.1f, 0.5f, 1234567.9f, 8388607.5f, 9999999.0f}) {
+    add_neighbours(edge, 2);
+  }
+  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(5e-4f);
+       bits < std::bit_cast<std::uint32_t>(2e7f); bits += 997) {
+    values.push_back(std::bit_cast<float>(bits));
+  }
+  for (float value : values) {
+    for (float signed_value : {value, -value}) {
+      char text[shortest_text_size];
+      std::size_t length = format_shortest_number(signed_value, text);
+      char general[shortest_text_size];
+      std::to_chars_result end =
+          std::to_chars(general, general + sizeof general, signed_value, std::chars_format::fixed);
+      ASSERT_EQ(std::string(general, end.ptr), std::string(text, length));
+    }
   }
 }
 
