@@ -62,6 +62,9 @@ struct mapped_file {
 int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped);
 void unmap_file(mapped_file* mapped);
 
-// Says that the mapped bytes before end are read no more: the process lets their memory go (the
-// system keeps them in its cache), so that what the process holds stays within a few blocks.
-void release_mapped_bytes(const mapped_file& mapped, std::size_t end);
+// Says that the mapped bytes from begin to end are read no more: the process lets go of the
+// memory of their pages, from the one that holds begin up to the one that holds end, that one
+// not included (the system keeps them in its cache), so that what the process holds stays
+// within a few blocks. Calls on ranges that follow one another so let go of every page between.
+// A byte of a page let go can still be read, by any thread: the system maps the page again.
+void release_mapped_bytes(const char* begin, const char* end);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -97,15 +98,20 @@ void unmap_file(mapped_file* mapped) {
   (void)munmap(const_cast<char*>(mapped->data), mapped->size);
 }
 
-void release_mapped_bytes(const mapped_file& mapped, std::size_t end) {
+void release_mapped_bytes(const char* begin, const char* end) {
 #ifdef MADV_DONTNEED
   long page_size = sysconf(_SC_PAGESIZE);
-  std::size_t whole_pages = page_size > 0 ? end - end % static_cast<std::size_t>(page_size) : 0;
-  if (whole_pages > 0) {
-    (void)madvise(const_cast<char*>(mapped.data), whole_pages, MADV_DONTNEED);
+  if (page_size <= 0) {
+    return;
+  }
+  std::uintptr_t page = static_cast<std::uintptr_t>(page_size);
+  const char* first = begin - reinterpret_cast<std::uintptr_t>(begin) % page;
+  const char* last = end - reinterpret_cast<std::uintptr_t>(end) % page;
+  if (last > first) {
+    (void)madvise(const_cast<char*>(first), static_cast<std::size_t>(last - first), MADV_DONTNEED);
   }
 #else
-  (void)mapped;
+  (void)begin;
   (void)end;
 #endif
 }

@@ -131,4 +131,4 @@ int map_open_file(std::FILE*, std::size_t, mapped_file*) {
 
 void unmap_file(mapped_file*) {}
 
-void release_mapped_bytes(const mapped_file&, std::size_t) {}
+void release_mapped_bytes(const char*, const char*) {}

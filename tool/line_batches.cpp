@@ -70,6 +70,10 @@ void convert_taken_batch(batch_pass* pass, line_batch* batch) {
   batch->run = pass->start;
   batch->run.run_outgrown = batch->in_outgrown_run;
   batch->converted = convert_block(*pass, batch, 0, &batch->output);
+  if (batch->input != batch->own_input) {
+    // A mapped block: its pages are read no more, but for those of the lines left to the pass.
+    release_mapped_bytes(batch->input, batch->input + batch->converted);
+  }
   acquire_lock(pass->lock);
   batch->state = batch_converted;
   signal_one(pass->lock, block_converted);
@@ -271,19 +275,23 @@ void read_after_mapping(batch_pass* pass, line_reader* reader, const mapped_file
 // carried, so that it reads what a file grown since holds after it, as it would have.
 void hand_over_mapped(batch_pass* pass, line_reader* reader, const mapped_file& mapped,
                       std::size_t from, line_writer* output) {
-  // The pages of the blocks written are let go every release_step bytes: the process's memory
-  // stays the same for any size of map, and a call now and then costs next to nothing.
-  constexpr std::size_t release_step = std::size_t{8} * 1024 * 1024;
-  std::size_t released = 0;
+  // Each worker lets its block's pages go once it has converted them; the pages that the pass's
+  // thread reads itself (long lines, and the block ends it looks at to cut) are let go every
+  // release_step bytes, with any a worker left: the process's memory stays the same for any size
+  // of map, and a call now and then costs next to nothing.
+  constexpr std::size_t release_step = std::size_t{1024} * 1024;
+  std::size_t released = from;
   std::size_t at = from;
   while (mapped.size - at > pass->batch_size) {
     if (at - released >= release_step) {
-      released = at;
+      std::size_t end = at;
       if (pass->written < pass->filled) {
-        released = static_cast<std::size_t>(pass->batches[pass->written % pass->batch_count].input -
-                                            mapped.data);
+        end = static_cast<std::size_t>(pass->batches[pass->written % pass->batch_count].input -
+                                       mapped.data);
       }
-      release_mapped_bytes(mapped, released);  // the blocks before the oldest one not written
+      // The blocks before the oldest one not written.
+      release_mapped_bytes(mapped.data + released, mapped.data + end);
+      released = end;
     }
     const char* bytes = mapped.data + at;
     std::size_t cut = pass->batch_size;
@@ -344,7 +352,7 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
   // Twice the input and a line's room hold the conversion of all but rare blocks: a face line
   // seldom grows by half, and a converted line takes at most output_buffer_size and a line end.
   std::size_t output_size = 2 * batch_size + 2 * output_buffer_size;
-  pass->batch_count = 2 * worker_count + 3;
+  pass->batch_count = worker_count + 3;
   pass->batch_size = batch_size;
   std::size_t batch_bytes = batch_size + output_size;
   pass->memory = static_cast<char*>(std::malloc(pass->batch_count * batch_bytes + batch_size));

@@ -47,7 +47,9 @@ constexpr std::size_t mapped_window = std::size_t{2} * 1024 * 1024;
 // come near the mapping's end it goes back to reading, from there, with the bytes not yet handed
 // out in its buffer.
 void move_mapped_window(line_reader* reader) {
-  release_mapped_bytes(reader->mapping, reader->begin);
+  // The window before, and up to where the call before let go, which is in that window.
+  std::size_t from = reader->end > 2 * mapped_window ? reader->end - 2 * mapped_window : 0;
+  release_mapped_bytes(reader->mapping.data + from, reader->mapping.data + reader->begin);
   std::size_t size = reader->mapping.size;
   if (reader->end < size) {
     reader->end = size - reader->end > mapped_window ? reader->end + mapped_window : size;

@@ -35,13 +35,14 @@ void end_map_input(map_input* input);
 // How convert_map_lines shares its work: the face lines go to worker threads in batches of
 // batch_size bytes, or, with no workers, are converted line by line. The output and the counts
 // are the same. convert_map_lines takes one worker per processor but the pass's own, up to
-// max_batch_workers. Blocks of a quarter of a megabyte keep the hand-overs, the waking of workers
-// and the system calls of each block few beside the copying of its bytes.
+// max_batch_workers. Blocks of 160 KiB keep the hand-overs, the waking of workers and the system
+// calls of each block few beside the copying of its bytes, while a dozen of them stay within the
+// memory the tool takes.
 struct pass_threads {
   std::size_t workers;
   std::size_t batch_size;
 };
-constexpr std::size_t default_batch_size = 256 * 1024;
+constexpr std::size_t default_batch_size = 160 * 1024;
 pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads,
                                    const convert_options& options = {});
 
