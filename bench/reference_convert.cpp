@@ -163,11 +163,83 @@ int detect_valve_format(const char* path) {
   return input_is_valve;
 }
 
-int put(const char* text, std::FILE* out) {
-  return std::fputs(text, out) != EOF;
+// The output, and the lines held in it while a Valve 220 map's world entity may still hold a
+// "mapversion" line before its classname line: a standard map has no such key, so the world's
+// ones go once its classname line comes; an entity that opens first, or too many lines, end the
+// hold with the lines kept as they are.
+constexpr std::size_t hold_size = 16 * 1024;
+constexpr int max_held_versions = 16;
+struct output {
+  std::FILE* file;
+  int holding;
+  char held[hold_size];
+  std::size_t held_size;
+  std::size_t version_start[max_held_versions];  // the "mapversion" lines held
+  std::size_t version_size[max_held_versions];
+  int version_count;
+};
+
+int flush_held(output* out) {
+  out->holding = 0;
+  return std::fwrite(out->held, 1, out->held_size, out->file) == out->held_size;
 }
 
-int convert(std::FILE* in, std::FILE* out, int input_is_valve) {
+int put(const char* text, output* out) {
+  std::size_t size = std::strlen(text);
+  if (out->holding && out->held_size + size > hold_size && !flush_held(out)) {
+    return 0;
+  }
+  if (!out->holding) {
+    return std::fputs(text, out->file) != EOF;
+  }
+  std::memcpy(out->held + out->held_size, text, size);
+  out->held_size += size;
+  return 1;
+}
+
+int hold_version_line(const char* piece, output* out) {
+  if (!out->holding) {
+    out->holding = 1;
+    out->held_size = 0;
+    out->version_count = 0;
+  }
+  if (out->version_count == max_held_versions) {
+    return flush_held(out) && put(piece, out);
+  }
+  std::size_t start = out->held_size;
+  int ok = put(piece, out);
+  if (out->holding) {  // not flushed for want of room
+    out->version_start[out->version_count] = start;
+    out->version_size[out->version_count] = out->held_size - start;
+    ++out->version_count;
+  }
+  return ok;
+}
+
+// The world's classname line has come: its "mapversion" lines held go, the rest is written.
+int drop_held_versions(output* out) {
+  for (int i = out->version_count; i-- > 0;) {
+    std::size_t end = out->version_start[i] + out->version_size[i];
+    std::memmove(out->held + out->version_start[i], out->held + end, out->held_size - end);
+    out->held_size -= out->version_size[i];
+  }
+  return flush_held(out);
+}
+
+int is_opening_brace(const char* line) {
+  while (std::isspace(static_cast<unsigned char>(*line))) {
+    ++line;
+  }
+  if (*line++ != '{') {
+    return 0;
+  }
+  while (std::isspace(static_cast<unsigned char>(*line))) {
+    ++line;
+  }
+  return *line == '\0';
+}
+
+int convert(std::FILE* in, output* out, int input_is_valve) {
   char piece[line_buffer_size];
   char line[line_buffer_size];
   char converted[line_buffer_size];
@@ -190,12 +262,19 @@ int convert(std::FILE* in, std::FILE* out, int input_is_valve) {
     }
     const char* end_text = line_end != nullptr ? line_end : "\n";
     int ok = 1;
-    if (worldspawn_seen && input_is_valve && std::strstr(line, "\"mapversion\"") != nullptr) {
+    int holds_version = std::strstr(line, "\"mapversion\"") != nullptr;
+    if (worldspawn_seen && input_is_valve && holds_version) {
       continue;
     }
+    if (out->holding && is_opening_brace(line)) {
+      ok = flush_held(out);  // another entity's lines
+    }
     const char* face = find_face(line);
-    if (std::strstr(line, "\"classname\" \"worldspawn\"") != nullptr) {
-      ok = put(piece, out);
+    if (!worldspawn_seen && input_is_valve && holds_version) {
+      ok = ok && hold_version_line(piece, out);
+    } else if (std::strstr(line, "\"classname\" \"worldspawn\"") != nullptr) {
+      ok = ok && (!out->holding || drop_held_versions(out));
+      ok = ok && put(piece, out);
       if (!input_is_valve && !mapversion_written) {
         ok = ok && (has_line_feed || put(end_text, out));
         ok = ok && put("\"mapversion\" \"220\"", out) && put(end_text, out);
@@ -203,7 +282,7 @@ int convert(std::FILE* in, std::FILE* out, int input_is_valve) {
       }
       worldspawn_seen = 1;
     } else if (std::strncmp(line, "// Format:", 10) == 0) {
-      ok = put(input_is_valve ? "// Format: Quake2" : "// Format: Quake2 (Valve)", out) &&
+      ok = ok && put(input_is_valve ? "// Format: Quake2" : "// Format: Quake2 (Valve)", out) &&
            put(end_text, out);
     } else if (face != nullptr) {
       if (std::strchr(face, '[') != nullptr) {
@@ -211,9 +290,9 @@ int convert(std::FILE* in, std::FILE* out, int input_is_valve) {
       } else {
         standard_to_valve(face, converted);
       }
-      ok = put(converted, out) && put(end_text, out);
+      ok = ok && put(converted, out) && put(end_text, out);
     } else {
-      ok = put(piece, out);
+      ok = ok && put(piece, out);
     }
     if (!ok) {
       (void)std::fputs("reference_convert: cannot write the output map\n", stderr);
@@ -222,6 +301,10 @@ int convert(std::FILE* in, std::FILE* out, int input_is_valve) {
   }
   if (std::ferror(in)) {
     (void)std::fputs("reference_convert: cannot read the input map\n", stderr);
+    return 0;
+  }
+  if (out->holding && !flush_held(out)) {
+    (void)std::fputs("reference_convert: cannot write the output map\n", stderr);
     return 0;
   }
   return 1;
@@ -241,7 +324,9 @@ int main(int argc, char** argv) {
     (void)std::fputs("reference_convert: cannot open the map files\n", stderr);
     return 1;
   }
-  int converted = convert(in, out, input_is_valve);
+  static output held_output;  // the hold is too large for the stack of every platform
+  held_output.file = out;
+  int converted = convert(in, &held_output, input_is_valve);
   (void)std::fclose(in);
   if (std::fclose(out) != 0 && converted) {
     (void)std::fputs("reference_convert: cannot write the output map\n", stderr);
