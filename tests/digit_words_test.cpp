@@ -12,29 +12,42 @@ int is_white(int c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Every byte value at every position of a word, among random neighbours: the flag of each byte
-// depends on that byte alone, whatever its neighbours, high bytes and zeros included.
-TEST(ByteWords, FlagExactlyTheBytesOfTheirKind) {
-  std::mt19937_64 random(8);
+// Calls check(bytes, value, position) with every byte value at every position of a word, 16
+// times each, the bytes after it random and those before it random too, or random digits with
+// digits_before.
+template <typename Check>
+void for_every_byte_at_every_position(std::uint64_t seed, int digits_before, Check check) {
+  std::mt19937_64 random(seed);
   for (int value = 0; value < 256; ++value) {
     for (int position = 0; position < 8; ++position) {
       for (int round = 0; round < 16; ++round) {
         char bytes[8];
         std::uint64_t noise = random();
         std::memcpy(bytes, &noise, sizeof bytes);
-        bytes[position] = static_cast<char>(value);
-        std::uint64_t word = load_word(bytes);
-        std::uint64_t white = white_bytes(word);
-        std::uint64_t line_feeds = bytes_equal_to(word, '\n');
-        for (int i = 0; i < 8; ++i) {
-          int byte = static_cast<unsigned char>(bytes[i]);
-          SCOPED_TRACE(byte);
-          EXPECT_EQ(is_white(byte) ? 0x80u : 0u, (white >> (8 * i)) & 0xffu);
-          EXPECT_EQ(byte == '\n' ? 0x80u : 0u, (line_feeds >> (8 * i)) & 0xffu);
+        for (int i = 0; digits_before && i < position; ++i) {
+          bytes[i] = static_cast<char>('0' + random() % 10);
         }
+        bytes[position] = static_cast<char>(value);
+        check(bytes, value, position);
       }
     }
   }
+}
+
+// Every byte value at every position of a word, among random neighbours: the flag of each byte
+// depends on that byte alone, whatever its neighbours, high bytes and zeros included.
+TEST(ByteWords, FlagExactlyTheBytesOfTheirKind) {
+  for_every_byte_at_every_position(8, 0, [](const char* bytes, int, int) {
+    std::uint64_t word = load_word(bytes);
+    std::uint64_t white = white_bytes(word);
+    std::uint64_t line_feeds = bytes_equal_to(word, '\n');
+    for (int i = 0; i < 8; ++i) {
+      int byte = static_cast<unsigned char>(bytes[i]);
+      SCOPED_TRACE(byte);
+      EXPECT_EQ(is_white(byte) ? 0x80u : 0u, (white >> (8 * i)) & 0xffu);
+      EXPECT_EQ(byte == '\n' ? 0x80u : 0u, (line_feeds >> (8 * i)) & 0xffu);
+    }
+  });
 }
 
 int leading_digits(const char* bytes, int from) {
@@ -49,26 +62,14 @@ int leading_digits(const char* bytes, int from) {
 // count stops at the first byte that is no digit, whatever the bytes after it carry into. A "-"
 // first counts as a digit for count_sign_and_digits, and only there.
 TEST(DigitWords, CountTheDigitsBeforeAnyOtherByte) {
-  std::mt19937_64 random(9);
-  for (int value = 0; value < 256; ++value) {
-    for (int position = 0; position < 8; ++position) {
-      for (int round = 0; round < 16; ++round) {
-        char bytes[8];
-        std::uint64_t noise = random();
-        std::memcpy(bytes, &noise, sizeof bytes);
-        for (int i = 0; i < position; ++i) {
-          bytes[i] = static_cast<char>('0' + random() % 10);
-        }
-        bytes[position] = static_cast<char>(value);
-        SCOPED_TRACE(testing::Message() << value << " at " << position);
-        std::uint64_t word = load_word(bytes);
-        EXPECT_EQ(leading_digits(bytes, 0), count_leading_digits(word));
-        EXPECT_EQ(leading_digits(bytes, 0), count_sign_and_digits(word, 0));
-        bytes[0] = '-';
-        EXPECT_EQ(leading_digits(bytes, 1), count_sign_and_digits(load_word(bytes), 1));
-      }
-    }
-  }
+  for_every_byte_at_every_position(9, 1, [](char* bytes, int value, int position) {
+    SCOPED_TRACE(testing::Message() << value << " at " << position);
+    std::uint64_t word = load_word(bytes);
+    EXPECT_EQ(leading_digits(bytes, 0), count_leading_digits(word));
+    EXPECT_EQ(leading_digits(bytes, 0), count_sign_and_digits(word, 0));
+    bytes[0] = '-';
+    EXPECT_EQ(leading_digits(bytes, 1), count_sign_and_digits(load_word(bytes), 1));
+  });
 }
 
 TEST(DigitWords, CountAndValueTheLeadingDigits) {
