@@ -213,25 +213,14 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
   if (*result == alignment_invalid) {
     return valve_face_to_standard(face_text, out);
   }
-  // The standard line's fields in its order, each set once.
-  const face_field standard[] = {
-      fields[valve_p1_x],
-      fields[valve_p1_y],
-      fields[valve_p1_z],
-      fields[valve_p2_x],
-      fields[valve_p2_y],
-      fields[valve_p2_z],
-      fields[valve_p3_x],
-      fields[valve_p3_y],
-      fields[valve_p3_z],
-      fields[valve_texture_name],
-      written_field(fields[valve_xoff], texture.xoff),
-      written_field(fields[valve_yoff], texture.yoff),
-      written_field(fields[valve_rotation], texture.rotation),
-      written_field(fields[valve_xscale], texture.xscale),
-      written_field(fields[valve_yscale], texture.yscale),
-      fields[valve_trailing],
-  };
-  static_assert(sizeof standard / sizeof standard[0] == standard_field_count);
+  face_field standard[standard_field_count];
+  for (std::size_t i = 0; i < standard_field_count; ++i) {
+    standard[i] = fields[standard_to_valve.place[i]];
+  }
+  standard[standard_xoff] = written_field(fields[valve_xoff], texture.xoff);
+  standard[standard_yoff] = written_field(fields[valve_yoff], texture.yoff);
+  standard[standard_rotation] = written_field(fields[valve_rotation], texture.rotation);
+  standard[standard_xscale] = written_field(fields[valve_xscale], texture.xscale);
+  standard[standard_yscale] = written_field(fields[valve_yscale], texture.yscale);
   return write_fields<standard_template, format_shortest_number>(standard, out);
 }

@@ -535,28 +535,9 @@ int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, 
 
 namespace {
 
-// The world axes of the row winning_row picks for a normal that is finite and not zero: the axis
-// of its largest component, z before x before y on a tie, since the rows run floor, ceiling,
-// west, east, south, north, and the row's s and t axes.
-struct row_axes {
-  int normal;
-  int s;
-  int t;
-};
-
 // The smaller of two numbers that are not NaN, without the library call.
 double smaller(double a, double b) {
   return a < b ? a : b;
-}
-
-row_axes winning_axes(const vector3d& n) {
-  double x = std::fabs(n.x);
-  double y = std::fabs(n.y);
-  double z = std::fabs(n.z);
-  if (z >= x && z >= y) {
-    return {2, 0, 1};
-  }
-  return x >= y ? row_axes{0, 1, 2} : row_axes{1, 0, 2};
 }
 
 // Beyond this many degrees a rotation is left to face_texture_moves: 90 times a float's whole
@@ -584,15 +565,16 @@ int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vecto
   if (!has_texture(n, rotation, {u[0], u[1], u[2]}, {v[0], v[1], v[2]})) {
     return 0;
   }
-  row_axes row = winning_axes(n);
+  const base_row& row = winning_row(n);
   // Both axes are 0 along the normal's axis, whatever the rotation.
-  if (std::fabs(u[row.normal]) > same_component || std::fabs(v[row.normal]) > same_component) {
+  if (std::fabs(u[row.normal_axis]) > same_component ||
+      std::fabs(v[row.normal_axis]) > same_component) {
     return 1;
   }
-  double ui = u[row.s];
-  double uj = u[row.t];
-  double vi = v[row.s];
-  double vj = v[row.t];
+  double ui = u[row.s_axis];
+  double uj = u[row.t_axis];
+  double vi = v[row.s_axis];
+  double vj = v[row.t_axis];
   double r = static_cast<double>(rotation);
   if (!(std::fabs(r) <= max_quick_rotation)) {
     return face_texture_moves(p1, p2, p3, rotation, u_axis, v_axis);
