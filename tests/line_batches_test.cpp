@@ -120,13 +120,15 @@ TEST(WorkerPool, WritesTheSameBytesOnAnyNumberOfProcessors) {
   }
 }
 
-// A regular file is converted where the system maps it, from the reader's place after the head
-// on, and read again after the mapping's end, in blocks and line by line. Its edges: a head longer
-// than the reader's buffer before the world entity, a rest after the last block of exactly a block
-// or one byte more, lines longer than a block, the last with or without a line end, a map longer
-// than a few of the line reader's windows, and the file given as stdin (mapped too) or through a
-// pipe (read). Each way must write what the tool writes on the file line by line.
-TEST(WorkerPool, WritesAMappedFileAsItWritesItReadLineByLine) {
+// A regular file's blocks are read by their converters, from the reader's place after the head
+// on, and the rest through the stream, in blocks and line by line; one processor's pass reads
+// where the system maps the file. Their edges: a head longer than the reader's buffer before
+// the world entity, a rest after the last block of exactly a block or one byte more, lines
+// longer than the bytes the pass reads of a block to cut it or than a block, the last with or
+// without a line end, a map longer than a few of the line reader's windows, and the file given
+// as stdin (read at offsets too) or through a pipe (read). Each way must write what the tool
+// writes on the file line by line.
+TEST(WorkerPool, WritesAFileReadAtOffsetsAsItWritesItReadLineByLine) {
   const std::string head = "// Format: Quake2\n{\n" + worldspawn + "\n";
   const std::string brush = "{\n" + standard_face + "\n" + slanted_face + "\n}\n";
   std::string brushes;
@@ -134,6 +136,10 @@ TEST(WorkerPool, WritesAMappedFileAsItWritesItReadLineByLine) {
     brushes += brush;
   }
   const std::string long_line = "// " + std::string(default_batch_size + 5000, 'x');
+  std::string with_wide_lines = head;  // a block's last 4 KiB often inside a line
+  while (with_wide_lines.size() < 3 * default_batch_size) {
+    with_wide_lines += "// " + std::string(9000, 'w') + "\n" + brush;
+  }
   // After the head, brushes up to a line feed, then a line that the first block's end cuts, then
   // brushes, rest_size bytes from that line on: the first cut falls after the first brushes, and
   // the blocks mapped end there when the rest is no more than a block.
@@ -155,6 +161,7 @@ TEST(WorkerPool, WritesAMappedFileAsItWritesItReadLineByLine) {
       {"a long last line without a line end", head + brushes + long_line},
       {"a long last line", head + brushes + long_line + "\n"},
       {"a long line, then faces", head + brushes + long_line + "\n" + brushes},
+      {"lines of 9 KB between the brushes", with_wide_lines},
       {"long lines only", head + long_line + "\n" + long_line + "\n" + long_line},
       {"several megabytes, a line across each window of the reader's",
        head + brushes + brushes + brushes + brushes + brushes + brushes + brushes},

@@ -46,6 +46,16 @@ long long stream_offset(std::FILE* file);
 // Moves the stream to offset. Returns 0 when it cannot.
 int seek_stream(std::FILE* file, long long offset);
 
+// The size of the open file when it is a regular file whose bytes read_file_at can read, from
+// any thread, without moving the stream; -1 for any other file (a pipe, a terminal or console, a
+// device, a file of the system's such as /proc's, whose size says nothing), on Windows, where
+// files are read through their stream, and in the browser.
+long long readable_file_size(std::FILE* file);
+
+// Up to size bytes of the file from offset into bytes, as many as it holds there; the stream's
+// position is left as it is. Returns how many, or -1 when a read failed (errno says why).
+long long read_file_at(std::FILE* file, long long offset, char* bytes, std::size_t size);
+
 // A regular file's bytes where the system maps them for reading, from the file's first byte to
 // the size it had when it was mapped, so that they are read without a copy.
 struct mapped_file {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -66,6 +67,38 @@ long long stream_offset(std::FILE* file) {
 
 int seek_stream(std::FILE* file, long long offset) {
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+long long readable_file_size(std::FILE* file) {
+#ifdef __EMSCRIPTEN__
+  (void)file;
+  return -1;  // the page follows the stream's reads to show how far the conversion is
+#else
+  struct stat open_file;
+  if (fstat(fileno(file), &open_file) != 0 || !S_ISREG(open_file.st_mode)) {
+    return -1;
+  }
+  return static_cast<long long>(open_file.st_size);
+#endif
+}
+
+long long read_file_at(std::FILE* file, long long offset, char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(fileno(file), bytes + done, size - done, static_cast<off_t>(offset) +
+                                                                     static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long long>(done);
 }
 
 int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped) {

@@ -125,6 +125,15 @@ int seek_stream(std::FILE* file, long long offset) {
   return _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
+long long readable_file_size(std::FILE*) {
+  return -1;  // a file is read through its stream, as a pipe is
+}
+
+long long read_file_at(std::FILE*, long long, char*, std::size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
 int map_open_file(std::FILE*, std::size_t, mapped_file*) {
   return 0;  // a file is read, as a pipe is
 }

@@ -2,6 +2,7 @@
 #include "line_batches.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,19 +63,43 @@ line_batch* next_ready_batch(batch_pass* pass) {
   return nullptr;
 }
 
+// The errno of a read that found fewer bytes than the file had when the pass began: another
+// program shortened it meanwhile, and the rest of the map is not there to convert.
+#ifdef ENODATA
+constexpr int input_shortened = ENODATA;
+#else
+constexpr int input_shortened = EIO;
+#endif
+
+// Reads size bytes of the input from offset into bytes. Returns the errno of the failure, or 0.
+int read_block_bytes(std::FILE* file, long long offset, char* bytes, std::size_t size) {
+  long long got = read_file_at(file, offset, bytes, size);
+  if (got < 0) {
+    return errno;
+  }
+  return static_cast<std::size_t>(got) < size ? input_shortened : 0;
+}
+
 // Converts a block handed over, on whichever thread takes it; called and returns with the lock.
+// A block whose bytes cannot all be read converts none, and the pass's read fails.
 void convert_taken_batch(batch_pass* pass, line_batch* batch) {
   batch->state = batch_converting;
   release_lock(pass->lock);
   batch->output.used = 0;
   batch->run = pass->start;
   batch->run.run_outgrown = batch->in_outgrown_run;
-  batch->converted = convert_block(*pass, batch, 0, &batch->output);
-  if (batch->input != batch->own_input) {
-    // A mapped block: its pages are read no more, but for those of the lines left to the pass.
-    release_mapped_bytes(batch->input, batch->input + batch->converted);
+  int error = batch->unread > 0 ? read_block_bytes(pass->file, batch->read_offset, batch->input,
+                                                   batch->unread)
+                                : 0;
+  if (error != 0) {
+    batch->input_size = 0;
   }
+  batch->converted = convert_block(*pass, batch, 0, &batch->output);
   acquire_lock(pass->lock);
+  if (error != 0 && !pass->read_failed) {
+    pass->read_failed = 1;
+    pass->read_error = error;
+  }
   batch->state = batch_converted;
   signal_one(pass->lock, block_converted);
 }
@@ -97,13 +122,16 @@ void convert_batches(void* context) {
   release_lock(pass->lock);
 }
 
-void hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
+// Hands the block over with size bytes of input. Returns 0 when a block's read has failed.
+int hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
   batch->input_size = size;
   acquire_lock(pass->lock);
   batch->state = batch_ready;
   ++pass->filled;
   signal_one(pass->lock, block_handed_over);
+  int reading = !pass->read_failed;
   release_lock(pass->lock);
+  return reading;
 }
 
 // Waits until the oldest block handed over is converted and writes it, with the lines its worker
@@ -200,127 +228,103 @@ void pass_long_line_through(batch_pass* pass, line_reader* reader, char* bytes, 
 void hand_over_read(batch_pass* pass, line_reader* reader, line_writer* output) {
   for (;;) {
     line_batch* batch = free_batch(pass, output);
-    std::memcpy(batch->own_input, pass->carry, pass->carry_size);
+    std::memcpy(batch->input, pass->carry, pass->carry_size);
     batch->in_outgrown_run = pass->carry_in_outgrown_run;
     std::size_t size = pass->carry_size;
-    size += read_input(reader, batch->own_input + size, pass->batch_size - size);
+    size += read_input(reader, batch->input + size, pass->batch_size - size);
     if (size == 0) {
       return;
     }
     // Cut after the last line feed; the input's last line goes whole.
     std::size_t cut = size;
     if (!input_ended(*reader)) {
-      while (cut > 0 && batch->own_input[cut - 1] != '\n') {
+      while (cut > 0 && batch->input[cut - 1] != '\n') {
         --cut;
       }
       if (cut == 0) {
         pass->carry_in_outgrown_run = 0;  // the long line ends any run
-        pass_long_line_through(pass, reader, batch->own_input, size, output);
+        pass_long_line_through(pass, reader, batch->input, size, output);
         continue;
       }
-      cut = cut_between_runs(pass, batch->own_input, cut, size);
+      cut = cut_between_runs(pass, batch->input, cut, size);
     }
     pass->carry_size = size - cut;
-    std::memcpy(pass->carry, batch->own_input + cut, pass->carry_size);
-    batch->input = batch->own_input;
-    hand_over(pass, batch, cut);
+    std::memcpy(pass->carry, batch->input + cut, pass->carry_size);
+    batch->unread = 0;
+    (void)hand_over(pass, batch, cut);
   }
 }
 
-// Maps the input when it is a regular file with more than a block left after the reader's
-// position. The reader's bytes not yet handed out are then dropped: the mapping holds them.
-int map_rest(batch_pass* pass, line_reader* reader, mapped_file* mapped, std::size_t* from) {
+// The size of the lines of bytes[from, to) up to its last line feed, counted from bytes: 0 when
+// it holds none.
+std::size_t cut_after_last_line_feed(const char* bytes, std::size_t from, std::size_t to) {
+  while (to > from && bytes[to - 1] != '\n') {
+    --to;
+  }
+  return to > from ? to : 0;
+}
+
+// The blocks of a regular file, cut as hand_over_read cuts them, while more than a block is left
+// after the next one's start by the size the file had to begin with. The pass reads only a
+// block's last bytes to cut it (the whole block at a line longer than them, and with whole
+// numbers, whose cut looks back over a run of face lines), and the converter the rest. From a
+// line longer than a block, or the last block on, the reader reads on from the next block's
+// start, so that it reads what a file grown since holds after it, as it would have.
+void hand_over_at_offsets(batch_pass* pass, line_reader* reader, line_writer* output) {
+  constexpr std::size_t tail_size = 4096;
+  long long file_size = readable_file_size(reader->file);
   long long position = stream_offset(reader->file);
-  std::size_t held = reader->end - reader->begin;
-  if (position < 0 || reader->failed || !map_open_file(reader->file, pass->batch_size, mapped)) {
-    return 0;
+  if (file_size < 0 || position < 0 || reader->failed) {
+    return;
   }
-  *from = static_cast<std::size_t>(position) - held;  // the reader's next byte
-  if (static_cast<std::size_t>(position) > mapped->size ||
-      mapped->size - *from <= pass->batch_size) {
-    unmap_file(mapped);  // read on: at most a block left, or a file already shortened
-    return 0;
+  std::size_t tail = pass->start.options.whole_numbers || pass->batch_size < tail_size
+                         ? pass->batch_size
+                         : tail_size;
+  long long at = position - static_cast<long long>(reader->end - reader->begin);
+  long long first = at;
+  int error = 0;
+  int reading = 1;
+  while (reading && file_size - at > static_cast<long long>(pass->batch_size)) {
+    line_batch* batch = free_batch(pass, output);
+    char* bytes = batch->input;
+    std::size_t unread = pass->batch_size - tail;
+    error = read_block_bytes(reader->file, at + static_cast<long long>(unread), bytes + unread,
+                             tail);
+    std::size_t cut = error == 0 ? cut_after_last_line_feed(bytes, unread, pass->batch_size) : 0;
+    if (error == 0 && cut == 0 && unread > 0) {
+      error = read_block_bytes(reader->file, at, bytes, unread);
+      cut = error == 0 ? cut_after_last_line_feed(bytes, 0, unread) : 0;
+      unread = 0;
+    }
+    if (cut == 0) {
+      break;  // a failed read, or a line longer than a block
+    }
+    batch->in_outgrown_run = pass->carry_in_outgrown_run;
+    cut = cut_between_runs(pass, bytes, cut, pass->batch_size);
+    batch->read_offset = at;
+    batch->unread = unread < cut ? unread : cut;
+    reading = hand_over(pass, batch, cut);
+    at += static_cast<long long>(cut);
   }
-  reader->begin = reader->end;
-  return 1;
-}
-
-// The reader from the end of the mapping on, with the mapped bytes from at on, which are no more
-// than a block or a line longer than a block that goes on to the mapping's end: the first are
-// carried to the next block read, the second copied, and the rest of its line after it.
-void read_after_mapping(batch_pass* pass, line_reader* reader, const mapped_file& mapped,
-                        std::size_t at, line_writer* output) {
+  if (error != 0 || !reading) {
+    if (error != 0) {
+      errno = error;
+      note_read_failure(reader);  // a worker's failure becomes the reader's at the pass's end
+    }
+    reader->begin = reader->end;
+    reader->at_end = 1;
+    return;
+  }
+  if (at == first) {
+    return;  // the reader's bytes are the rest, or they and a block
+  }
   reader->begin = 0;
   reader->end = 0;
   reader->at_end = 0;
-  if (!seek_stream(reader->file, static_cast<long long>(mapped.size))) {
+  if (!seek_stream(reader->file, at)) {
     reader->at_end = 1;
     note_read_failure(reader);
   }
-  std::size_t rest = mapped.size - at;
-  if (rest <= pass->batch_size) {
-    std::memcpy(pass->carry, mapped.data + at, rest);
-    pass->carry_size = rest;
-    return;
-  }
-  pass->carry_in_outgrown_run = 0;  // the long line ends any run
-  write_all_batches(pass, output);
-  write_block(output, mapped.data + at, rest);
-  char* bytes = pass->batches[pass->filled % pass->batch_count].own_input;  // all are free
-  pass_long_line_through(pass, reader, bytes, 0, output);
-}
-
-// The blocks of a mapped input, cut as hand_over_read cuts them, while more than a block is left
-// after the next one's start. The reader then goes on from the mapping's end, with the rest
-// carried, so that it reads what a file grown since holds after it, as it would have.
-void hand_over_mapped(batch_pass* pass, line_reader* reader, const mapped_file& mapped,
-                      std::size_t from, line_writer* output) {
-  // Each worker lets its block's pages go once it has converted them; the pages that the pass's
-  // thread reads itself (long lines, and the block ends it looks at to cut) are let go every
-  // release_step bytes, with any a worker left: the process's memory stays the same for any size
-  // of map, and a call now and then costs next to nothing.
-  constexpr std::size_t release_step = std::size_t{1024} * 1024;
-  std::size_t released = from;
-  std::size_t at = from;
-  while (mapped.size - at > pass->batch_size) {
-    if (at - released >= release_step) {
-      std::size_t end = at;
-      if (pass->written < pass->filled) {
-        end = static_cast<std::size_t>(pass->batches[pass->written % pass->batch_count].input -
-                                       mapped.data);
-      }
-      // The blocks before the oldest one not written.
-      release_mapped_bytes(mapped.data + released, mapped.data + end);
-      released = end;
-    }
-    const char* bytes = mapped.data + at;
-    std::size_t cut = pass->batch_size;
-    while (cut > 0 && bytes[cut - 1] != '\n') {
-      --cut;
-    }
-    if (cut == 0) {
-      // A line longer than a block, copied whole after every block before it.
-      const char* line_feed = static_cast<const char*>(
-          std::memchr(bytes + pass->batch_size, '\n', mapped.size - at - pass->batch_size));
-      if (line_feed == nullptr) {
-        break;  // it goes on to the mapping's end
-      }
-      pass->carry_in_outgrown_run = 0;  // the long line ends any run
-      write_all_batches(pass, output);
-      std::size_t line_size = static_cast<std::size_t>(line_feed - bytes) + 1;
-      write_block(output, bytes, line_size);
-      ++pass->total->lines;
-      at += line_size;
-      continue;
-    }
-    line_batch* batch = free_batch(pass, output);
-    batch->in_outgrown_run = pass->carry_in_outgrown_run;
-    cut = cut_between_runs(pass, bytes, cut, pass->batch_size);
-    batch->input = bytes;
-    hand_over(pass, batch, cut);
-    at += cut;
-  }
-  read_after_mapping(pass, reader, mapped, at, output);
 }
 
 void stop_workers(batch_pass* pass) {
@@ -364,8 +368,8 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
   }
   for (std::size_t i = 0; i < pass->batch_count; ++i) {
     line_batch* batch = &pass->batches[i];
-    batch->own_input = pass->memory + i * batch_bytes;
-    open_line_writer(&batch->output, nullptr, batch->own_input + batch_size, output_size);
+    batch->input = pass->memory + i * batch_bytes;
+    open_line_writer(&batch->output, nullptr, batch->input + batch_size, output_size);
     batch->state = batch_free;
   }
   pass->carry = pass->memory + pass->batch_count * batch_bytes;
@@ -388,19 +392,16 @@ void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* 
   pass->start = pass_state{state->markers, state->options, 0, {}, {}, {}, nullptr, 0};
   pass->total = state;
   pass->line_end = reader->first_line_end;
-  assert(!reader->mapped);  // the blocks map the file themselves
-  mapped_file mapped;
-  std::size_t from = 0;
-  int is_mapped = map_rest(pass, reader, &mapped, &from);
-  if (is_mapped) {
-    hand_over_mapped(pass, reader, mapped, from, output);
-  }
+  pass->file = reader->file;
+  assert(!reader->mapped);  // the blocks read the file themselves
+  hand_over_at_offsets(pass, reader, output);
   hand_over_read(pass, reader, output);
   write_all_batches(pass, output);
-  if (is_mapped) {
-    unmap_file(&mapped);  // every block in it is written
-  }
   stop_workers(pass);
+  if (pass->read_failed && !reader->failed) {
+    reader->failed = 1;
+    reader->error_number = pass->read_error;
+  }
   close_batch_pass(pass);
 }
 

@@ -6,8 +6,8 @@
 // rules and conversions on their block into an output block of their own; the pass writes the
 // output blocks in the order of the input blocks. So the output holds the same bytes as a
 // conversion line by line, while memory stays fixed: a few blocks of fixed size, used in turn.
-// A regular file's blocks are not read but mapped (map_open_file), so that the pass's thread
-// copies none of the input's bytes: each worker reads its block where the system maps it.
+// A regular file's blocks are read by the workers themselves (read_file_at), so that the pass's
+// thread copies few of the input's bytes: it reads only each block's last ones, to cut it.
 #pragma once
 
 #include <cstddef>
@@ -30,9 +30,12 @@ constexpr std::size_t max_batches = max_batch_workers + 3;
 enum batch_state { batch_free, batch_ready, batch_converting, batch_converted };
 
 struct line_batch {
-  const char* input;  // whole lines, but for the input's last one: own_input or a mapped file's
+  char* input;  // batch_size bytes: whole lines, but for the input's last one
   std::size_t input_size;
-  char* own_input;        // batch_size bytes of its own, for the input read
+  // The input's bytes from read_offset that the block's converter reads into its first unread
+  // bytes before it converts them; those after them are read already.
+  long long read_offset;
+  std::size_t unread;
   line_writer output;     // what the lines became (no file)
   std::size_t converted;  // the input bytes whose lines are in output; the rest are the pass's
   pass_state run;         // its lines, faces and report, counting from its first line
@@ -53,6 +56,9 @@ struct batch_pass {
   unsigned long long filled;   // blocks handed over, and so the number of the next one
   unsigned long long written;  // blocks written to the output
   int closing;                 // the workers are to return
+  std::FILE* file;             // what blocks with bytes unread are read from
+  int read_failed;             // reading a block's bytes failed, under the lock
+  int read_error;              // errno of that read
   // What every block is converted with, fixed before the first block.
   pass_state start;
   line_end_style line_end;
