@@ -135,14 +135,16 @@ int hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
 }
 
 // Waits until the oldest block handed over is converted and writes it, with the lines its worker
-// had no room for. While it waits, the pass converts blocks that no worker has taken yet: with
-// few processors its own thread is one of the converters.
+// had no room for. While it waits, the pass converts it when no worker has taken it yet, and,
+// with one worker or two, any block not yet taken: on two or three processors its own thread is
+// one of the converters, while with more, converting a later block would keep it from writing
+// the oldest as soon as that is converted, which is then what sets the pace.
 void write_oldest_batch(batch_pass* pass, line_writer* output) {
   line_batch* batch = &pass->batches[pass->written % pass->batch_count];
   acquire_lock(pass->lock);
   while (batch->state != batch_converted) {
     line_batch* ready = next_ready_batch(pass);
-    if (ready != nullptr) {
+    if (ready != nullptr && (ready == batch || pass->worker_count <= 2)) {
       convert_taken_batch(pass, ready);
     } else {
       wait_for_signal(pass->lock, block_converted);
