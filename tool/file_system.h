@@ -56,6 +56,11 @@ long long readable_file_size(std::FILE* file);
 // position is left as it is. Returns how many, or -1 when a read failed (errno says why).
 long long read_file_at(std::FILE* file, long long offset, char* bytes, std::size_t size);
 
+// Asks the system to start writing the bytes written to the file so far to its disk, without
+// waiting for it, as it would once the file is closed and renamed over another, so that less of
+// that is left for the end. Does nothing for a file that is not on a disk, and but on Linux.
+void start_write_out(std::FILE* file);
+
 // A regular file's bytes where the system maps them for reading, from the file's first byte to
 // the size it had when it was mapped, so that they are read without a copy.
 struct mapped_file {

@@ -1,4 +1,5 @@
 // The map files on POSIX systems: paths are bytes, handed on unchanged.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -99,6 +100,14 @@ long long read_file_at(std::FILE* file, long long offset, char* bytes, std::size
     done += static_cast<std::size_t>(got);
   }
   return static_cast<long long>(done);
+}
+
+void start_write_out(std::FILE* file) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  (void)sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);  // a pipe's failure is fine
+#else
+  (void)file;
+#endif
 }
 
 int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped) {
