@@ -5,9 +5,9 @@
                        [--summary FILE] INPUT.map NAME=PROGRAM [NAME=PROGRAM ...]
 
 Each round runs every converter (PROGRAM INPUT OUT) and `dd if=INPUT of=OUT bs=64k`, one after the
-other, after one warm-up round. The machine's speed drifts, so each converter is compared with the
-dd copy of its own round, and the median of those per-round ratios is quoted next to the median
-times, followed by every round's ratio. MB/s counts input bytes, 1 MB = 10^6 bytes. A PROGRAM may
+other, each after a `sync` that is not timed, after one warm-up round. The machine's speed drifts,
+so each converter is compared with the dd copy of its own round, and the median of those per-round
+ratios is quoted next to the median times, followed by every round's ratio. MB/s counts input bytes, 1 MB = 10^6 bytes. A PROGRAM may
 carry options ("map220 --keep-alignment").
 --cpus N runs dd and every converter under `taskset -c` on the first N of the processors this
 script may run on (all of them when N is 0 or not given).
@@ -25,6 +25,9 @@ import time
 
 
 def run_timed(command):
+    # What the command before wrote is handed to the disk first, untimed: else the write-out of
+    # its output, which the system does meanwhile, slows whichever command comes next.
+    subprocess.run(["sync"], check=True)
     start = time.perf_counter()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start

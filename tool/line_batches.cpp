@@ -12,11 +12,11 @@
 
 namespace {
 
-// The signals of the pass's lock: a block handed over, for the workers, and a block written, for
-// the pass, which waits for room.
+// The signals of the pass's lock: a block handed over, for the workers, and a block converted,
+// for the pass, which waits for the oldest.
 constexpr int block_handed_over = 0;
-constexpr int block_written = 1;
-static_assert(block_written < lock_signals);
+constexpr int block_converted = 1;
+static_assert(block_converted < lock_signals);
 
 // Converts the lines of batch from offset from on into writer; a writer without a file, the
 // batch's own output, stops before a line it may have no room for. Returns where it stopped.
@@ -80,47 +80,8 @@ int read_block_bytes(std::FILE* file, long long offset, char* bytes, std::size_t
   return static_cast<std::size_t>(got) < size ? input_shortened : 0;
 }
 
-// The system is asked to start writing the output to its disk every so many bytes written: the
-// rename over an old output at the end would else start it for all of them, on one thread, while
-// here it is shared by the threads that write the blocks as the others convert.
-constexpr std::size_t write_out_step = std::size_t{8} * 1024 * 1024;
-
-line_batch* oldest_batch(batch_pass* pass) {
-  return &pass->batches[pass->written % pass->batch_count];
-}
-
-// Writes the converted blocks from the oldest on, each with the lines its converter had no room
-// for, unless another thread is writing them: whichever thread finds the oldest converted writes
-// it, and those after it that are converted by then, so that the output is written while the
-// next blocks are converted and read. Called and returns with the lock, which it lets go while
-// it writes.
-void write_converted_batches(batch_pass* pass) {
-  while (!pass->writing && pass->written < pass->filled &&
-         oldest_batch(pass)->state == batch_converted) {
-    line_batch* batch = oldest_batch(pass);
-    pass->writing = 1;
-    release_lock(pass->lock);
-    write_block(pass->output, batch->output.data, batch->output.used);
-    if (batch->converted < batch->input_size) {
-      (void)convert_block(*pass, batch, batch->converted, pass->output);
-    }
-    add_run_counts(pass->total, batch->run);
-    pass->unsent += batch->output.used;
-    if (pass->unsent >= write_out_step) {
-      start_write_out(pass->output->file);
-      pass->unsent = 0;
-    }
-    acquire_lock(pass->lock);
-    batch->state = batch_free;
-    ++pass->written;  // the workers look at the blocks from the oldest unwritten one on
-    pass->writing = 0;
-    signal_one(pass->lock, block_written);
-  }
-}
-
-// Converts a block handed over, on whichever thread takes it, and writes the converted blocks
-// from the oldest on; called and returns with the lock. A block whose bytes cannot all be read
-// converts none, and the pass's read fails.
+// Converts a block handed over, on whichever thread takes it; called and returns with the lock.
+// A block whose bytes cannot all be read converts none, and the pass's read fails.
 void convert_taken_batch(batch_pass* pass, line_batch* batch) {
   batch->state = batch_converting;
   release_lock(pass->lock);
@@ -140,7 +101,7 @@ void convert_taken_batch(batch_pass* pass, line_batch* batch) {
     pass->read_error = error;
   }
   batch->state = batch_converted;
-  write_converted_batches(pass);
+  signal_one(pass->lock, block_converted);
 }
 
 // A worker: converts each block handed over, until the pass closes.
@@ -161,6 +122,11 @@ void convert_batches(void* context) {
   release_lock(pass->lock);
 }
 
+// The system is asked to start writing the output to its disk every so many bytes written: the
+// rename over an old output at the end would else start that for all of them at once, while
+// here it is done as the workers convert.
+constexpr std::size_t write_out_step = std::size_t{8} * 1024 * 1024;
+
 // Hands the block over with size bytes of input. Returns 0 when a block's read has failed.
 int hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
   batch->input_size = size;
@@ -173,36 +139,50 @@ int hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
   return reading;
 }
 
-// Waits until fewer than in_flight blocks are handed over and not yet written. While it waits,
-// the pass writes the converted blocks when no other thread does, and converts the oldest when
-// no worker has taken it yet, and, with one worker or two, any block not yet taken: on two or
-// three processors its own thread is one of the converters, while with more, converting a later
-// block would keep it from handing over the next ones, which then sets the pace.
-void wait_for_written(batch_pass* pass, unsigned long long in_flight) {
+// Waits until the oldest block handed over is converted and writes it, with the lines its worker
+// had no room for. While it waits, the pass converts it when no worker has taken it yet, and,
+// with one worker or two, any block not yet taken: on two or three processors its own thread is
+// one of the converters, while with more, converting a later block would keep it from writing
+// the oldest as soon as that is converted, which is then what sets the pace.
+void write_oldest_batch(batch_pass* pass, line_writer* output) {
+  line_batch* batch = &pass->batches[pass->written % pass->batch_count];
   acquire_lock(pass->lock);
-  while (pass->filled - pass->written >= in_flight) {
-    write_converted_batches(pass);
-    if (pass->filled - pass->written < in_flight) {
-      break;
-    }
+  while (batch->state != batch_converted) {
     line_batch* ready = next_ready_batch(pass);
-    if (ready != nullptr && (ready == oldest_batch(pass) || pass->worker_count <= 2)) {
+    if (ready != nullptr && (ready == batch || pass->worker_count <= 2)) {
       convert_taken_batch(pass, ready);
     } else {
-      wait_for_signal(pass->lock, block_written);
+      wait_for_signal(pass->lock, block_converted);
     }
   }
   release_lock(pass->lock);
+  write_block(output, batch->output.data, batch->output.used);
+  if (batch->converted < batch->input_size) {
+    (void)convert_block(*pass, batch, batch->converted, output);
+  }
+  add_run_counts(pass->total, batch->run);
+  pass->unsent += batch->output.used;
+  if (pass->unsent >= write_out_step) {
+    start_write_out(output->file);
+    pass->unsent = 0;
+  }
+  acquire_lock(pass->lock);
+  batch->state = batch_free;
+  ++pass->written;  // the workers look at the blocks from the oldest unwritten one on
+  release_lock(pass->lock);
 }
 
-// Every block handed over written: the pass's thread may write to the output again.
-void write_all_batches(batch_pass* pass, line_writer*) {
-  wait_for_written(pass, 1);
+void write_all_batches(batch_pass* pass, line_writer* output) {
+  while (pass->written < pass->filled) {
+    write_oldest_batch(pass, output);
+  }
 }
 
 // The block for the next input, free once the oldest is written when all are in use.
-line_batch* free_batch(batch_pass* pass, line_writer*) {
-  wait_for_written(pass, pass->batch_count);
+line_batch* free_batch(batch_pass* pass, line_writer* output) {
+  if (pass->filled - pass->written == pass->batch_count) {
+    write_oldest_batch(pass, output);
+  }
   return &pass->batches[pass->filled % pass->batch_count];
 }
 
@@ -425,7 +405,6 @@ void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* 
   pass->total = state;
   pass->line_end = reader->first_line_end;
   pass->file = reader->file;
-  pass->output = output;
   assert(!reader->mapped);  // the blocks read the file themselves
   hand_over_at_offsets(pass, reader, output);
   hand_over_read(pass, reader, output);

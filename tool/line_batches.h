@@ -3,8 +3,8 @@
 // Once the first worldspawn line has been through the marker rules, what the pass does to a line
 // no longer depends on the lines before it: the rules' state stays as it is. From there the pass
 // reads the input in blocks cut after a line feed and hands them to workers, which run the same
-// rules and conversions on their block into an output block of their own; the output blocks are
-// written in the order of the input blocks, by whichever thread finds the oldest converted. So the output holds the same bytes as a
+// rules and conversions on their block into an output block of their own; the pass writes the
+// output blocks in the order of the input blocks. So the output holds the same bytes as a
 // conversion line by line, while memory stays fixed: a few blocks of fixed size, used in turn.
 // A regular file's blocks are read by the workers themselves (read_file_at), so that the pass's
 // thread copies few of the input's bytes: it reads only each block's last ones, to cut it.
@@ -59,8 +59,6 @@ struct batch_pass {
   std::FILE* file;             // what blocks with bytes unread are read from
   int read_failed;             // reading a block's bytes failed, under the lock
   int read_error;              // errno of that read
-  line_writer* output;         // the blocks' outputs, written in order by whichever thread
-  int writing;                 // a thread is writing blocks, under the lock
   std::size_t unsent;          // bytes written since the system was last asked to write them out
   // What every block is converted with, fixed before the first block.
   pass_state start;
