@@ -171,7 +171,8 @@ void set_axis_texts(const vector3& u, const vector3& v, face_field* fields, axis
 std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,
                                            alignment_result* result) {
   padded_text text;
-  face_field fields[valve_field_count];
+  unset_fields<valve_field_count> room;
+  face_field* fields = room.get();
   face_numbers numbers;
   if (!read_face_numbers<standard_template, standard_to_valve>(face_text, &text, fields,
                                                                &numbers)) {
@@ -199,7 +200,8 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
 std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out,
                                            alignment_result* result) {
   padded_text text;
-  face_field fields[valve_field_count];
+  unset_fields<valve_field_count> room;
+  face_field* fields = room.get();
   face_numbers numbers;
   if (!read_face_numbers<valve_template, in_place>(face_text, &text, fields, &numbers)) {
     *result = alignment_unread;
@@ -213,7 +215,8 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
   if (*result == alignment_invalid) {
     return valve_face_to_standard(face_text, out);
   }
-  face_field standard[standard_field_count];
+  unset_fields<standard_field_count> standard_room;
+  face_field* standard = standard_room.get();
   for (std::size_t i = 0; i < standard_field_count; ++i) {
     standard[i] = fields[standard_to_valve.place[i]];
   }

@@ -10,7 +10,8 @@
 
 std::size_t valve_face_to_standard(std::string_view face_text, char* out, int* texture_moves) {
   padded_text text;
-  face_field fields[max_fields];
+  unset_fields<max_fields> room;
+  face_field* fields = room.get();
   if (!read_plain_face<valve_template, valve_to_standard_keeping_axes, values_to_compare>(
           face_text, &text, fields) &&
       !read_face_fields<valve_template, valve_to_standard_keeping_axes>(face_text, fields)) {
@@ -26,7 +27,8 @@ std::size_t valve_face_to_standard(std::string_view face_text, char* out, int* t
 
 std::size_t standard_face_to_valve(std::string_view face_text, char* out, int* texture_moves) {
   padded_text text;
-  face_field fields[valve_field_count];
+  unset_fields<valve_field_count> room;
+  face_field* fields = room.get();
   if (!read_plain_face<standard_template, standard_to_valve, every_value>(face_text, &text,
                                                                           fields) &&
       !read_face_fields<standard_template, standard_to_valve>(face_text, fields)) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -35,6 +36,16 @@ struct face_field {
   std::string_view text;  // a text field, or a kept number's text
   float number;
   field_kind kind;
+};
+
+// Room for count fields that is not cleared first, as an array of them would clear each text: a
+// reading sets every field its placement puts anywhere, and a conversion sets or reads only
+// those, so that the clearing was a twentieth of the plain conversion's time. The bytes' array
+// makes the fields, which need no constructor, by being there.
+template <std::size_t count>
+struct unset_fields {
+  alignas(face_field) unsigned char bytes[count * sizeof(face_field)];
+  face_field* get() { return std::launder(reinterpret_cast<face_field*>(bytes)); }
 };
 
 constexpr face_field number_field(float value) {
