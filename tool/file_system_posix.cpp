@@ -86,8 +86,8 @@ long long readable_file_size(std::FILE* file) {
 long long read_file_at(std::FILE* file, long long offset, char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    ssize_t got = pread(fileno(file), bytes + done, size - done, static_cast<off_t>(offset) +
-                                                                     static_cast<off_t>(done));
+    ssize_t got = pread(fileno(file), bytes + done, size - done,
+                        static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) {
         continue;

@@ -88,9 +88,9 @@ void convert_taken_batch(batch_pass* pass, line_batch* batch) {
   batch->output.used = 0;
   batch->run = pass->start;
   batch->run.run_outgrown = batch->in_outgrown_run;
-  int error = batch->unread > 0 ? read_block_bytes(pass->file, batch->read_offset, batch->input,
-                                                   batch->unread)
-                                : 0;
+  int error = batch->unread > 0
+                  ? read_block_bytes(pass->file, batch->read_offset, batch->input, batch->unread)
+                  : 0;
   if (error != 0) {
     batch->input_size = 0;
   }
@@ -300,8 +300,8 @@ void hand_over_at_offsets(batch_pass* pass, line_reader* reader, line_writer* ou
     line_batch* batch = free_batch(pass, output);
     char* bytes = batch->input;
     std::size_t unread = pass->batch_size - tail;
-    error = read_block_bytes(reader->file, at + static_cast<long long>(unread), bytes + unread,
-                             tail);
+    error =
+        read_block_bytes(reader->file, at + static_cast<long long>(unread), bytes + unread, tail);
     std::size_t cut = error == 0 ? cut_after_last_line_feed(bytes, unread, pass->batch_size) : 0;
     if (error == 0 && cut == 0 && unread > 0) {
       error = read_block_bytes(reader->file, at, bytes, unread);
