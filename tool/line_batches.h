@@ -18,13 +18,13 @@
 struct task_thread;
 struct thread_lock;
 
-// With more, the pass's own thread, which writes every byte, is what sets the pace.
+// Ten or twelve measured level or at most a tenth faster, with a block more of memory each.
 constexpr std::size_t max_batch_workers = 8;
 constexpr std::size_t max_batch_size = 16 * 1024 * 1024;  // larger blocks are taken as this
 // One for each worker and three more: the one the pass writes, and two filled and waiting. Every
-// block in use holds its input's pages and its output, so that the blocks, with the block size,
-// are most of the process's memory: twice as many, and larger ones, were about a sixth faster
-// on many processors, and took more memory than the tool may.
+// block in use holds its input and its output, so that the blocks, with the block size, are most
+// of the process's memory: twice as many, or larger ones, were up to a tenth faster on many
+// processors, and took more memory than the tool may.
 constexpr std::size_t max_batches = max_batch_workers + 3;
 
 enum batch_state { batch_free, batch_ready, batch_converting, batch_converted };
