@@ -235,6 +235,15 @@ void pass_long_line_through(batch_pass* pass, line_reader* reader, char* bytes, 
   }
 }
 
+// The size of the lines of bytes[from, to) up to its last line feed, counted from bytes: 0 when
+// it holds none.
+std::size_t cut_after_last_line_feed(const char* bytes, std::size_t from, std::size_t to) {
+  while (to > from && bytes[to - 1] != '\n') {
+    --to;
+  }
+  return to > from ? to : 0;
+}
+
 // The blocks of the input read: each the bytes carried from the block before and those read
 // after them, cut after its last line feed, to the end of the input.
 void hand_over_read(batch_pass* pass, line_reader* reader, line_writer* output) {
@@ -250,9 +259,7 @@ void hand_over_read(batch_pass* pass, line_reader* reader, line_writer* output) 
     // Cut after the last line feed; the input's last line goes whole.
     std::size_t cut = size;
     if (!input_ended(*reader)) {
-      while (cut > 0 && batch->input[cut - 1] != '\n') {
-        --cut;
-      }
+      cut = cut_after_last_line_feed(batch->input, 0, size);
       if (cut == 0) {
         pass->carry_in_outgrown_run = 0;  // the long line ends any run
         pass_long_line_through(pass, reader, batch->input, size, output);
@@ -265,15 +272,6 @@ void hand_over_read(batch_pass* pass, line_reader* reader, line_writer* output) 
     batch->unread = 0;
     (void)hand_over(pass, batch, cut);
   }
-}
-
-// The size of the lines of bytes[from, to) up to its last line feed, counted from bytes: 0 when
-// it holds none.
-std::size_t cut_after_last_line_feed(const char* bytes, std::size_t from, std::size_t to) {
-  while (to > from && bytes[to - 1] != '\n') {
-    --to;
-  }
-  return to > from ? to : 0;
 }
 
 // The blocks of a regular file, cut as hand_over_read cuts them, while more than a block is left
@@ -319,9 +317,10 @@ void hand_over_at_offsets(batch_pass* pass, line_reader* reader, line_writer* ou
     at += static_cast<long long>(cut);
   }
   if (error != 0 || !reading) {
+    // A failed read of the pass's fails the reader here, a converter's at the pass's end.
     if (error != 0) {
       errno = error;
-      note_read_failure(reader);  // a worker's failure becomes the reader's at the pass's end
+      note_read_failure(reader);
     }
     reader->begin = reader->end;
     reader->at_end = 1;
