@@ -58,7 +58,8 @@ long long read_file_at(std::FILE* file, long long offset, char* bytes, std::size
 
 // Asks the system to start writing the bytes written to the file so far to its disk, without
 // waiting for it, as it would once the file is closed and renamed over another, so that less of
-// that is left for the end. Does nothing for a file that is not on a disk, and but on Linux.
+// that is left for the end. Does nothing for a file that is not on a disk, nor on any system
+// but Linux.
 void start_write_out(std::FILE* file);
 
 // A regular file's bytes where the system maps them for reading, from the file's first byte to
@@ -80,6 +81,7 @@ void unmap_file(mapped_file* mapped);
 // Says that the mapped bytes from begin to end are read no more: the process lets go of the
 // memory of their pages, from the one that holds begin up to the one that holds end, that one
 // not included (the system keeps them in its cache), so that what the process holds stays
-// within a few blocks. Calls on ranges that follow one another so let go of every page between.
-// A byte of a page let go can still be read, by any thread: the system maps the page again.
+// within a few windows of the reader's. Calls on ranges that follow one another so let go of every
+// page between. A byte of a page let go can still be read, by any thread: the system maps the page
+// again.
 void release_mapped_bytes(const char* begin, const char* end);

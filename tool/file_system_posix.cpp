@@ -119,14 +119,12 @@ int map_open_file(std::FILE* file, std::size_t least_size, mapped_file* mapped) 
   (void)mapped;
   return 0;
 #else
-  struct stat open_file;
-  if (fstat(fileno(file), &open_file) != 0 || !S_ISREG(open_file.st_mode) ||
-      open_file.st_size <= static_cast<off_t>(least_size) ||
-      static_cast<unsigned long long>(open_file.st_size) >
-          std::numeric_limits<std::size_t>::max()) {
+  long long file_size = readable_file_size(file);
+  if (file_size <= static_cast<long long>(least_size) ||
+      static_cast<unsigned long long>(file_size) > std::numeric_limits<std::size_t>::max()) {
     return 0;
   }
-  std::size_t size = static_cast<std::size_t>(open_file.st_size);
+  std::size_t size = static_cast<std::size_t>(file_size);
   void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
   if (data == MAP_FAILED) {
     return 0;
