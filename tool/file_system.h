@@ -56,11 +56,15 @@ long long readable_file_size(std::FILE* file);
 // position is left as it is. Returns how many, or -1 when a read failed (errno says why).
 long long read_file_at(std::FILE* file, long long offset, char* bytes, std::size_t size);
 
-// Asks the system to start writing the bytes written to the file so far to its disk, without
-// waiting for it, as it would once the file is closed and renamed over another, so that less of
-// that is left for the end. Does nothing for a file that is not on a disk, nor on any system
-// but Linux.
-void start_write_out(std::FILE* file);
+// The descriptor of the open file, taken on the thread that writes the stream, so that another
+// may pass it to start_write_out meanwhile.
+int file_descriptor(std::FILE* file);
+
+// Asks the system to start writing the bytes written so far to the file with the descriptor to
+// its disk, without waiting for it, as it would once the file is closed and renamed over
+// another, so that less of that is left for the end. Does nothing for a file that is not on a
+// disk, nor on any system but Linux.
+void start_write_out(int descriptor);
 
 // A regular file's bytes where the system maps them for reading, from the file's first byte to
 // the size it had when it was mapped, so that they are read without a copy.

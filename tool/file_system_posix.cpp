@@ -102,11 +102,15 @@ long long read_file_at(std::FILE* file, long long offset, char* bytes, std::size
   return static_cast<long long>(done);
 }
 
-void start_write_out(std::FILE* file) {
+int file_descriptor(std::FILE* file) {
+  return fileno(file);
+}
+
+void start_write_out(int descriptor) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-  (void)sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);  // a pipe's failure is fine
+  (void)sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);  // a pipe's failure is fine
 #else
-  (void)file;
+  (void)descriptor;
 #endif
 }
 

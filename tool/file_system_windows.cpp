@@ -134,7 +134,11 @@ long long read_file_at(std::FILE*, long long, char*, std::size_t) {
   return -1;
 }
 
-void start_write_out(std::FILE*) {}
+int file_descriptor(std::FILE* file) {
+  return _fileno(file);
+}
+
+void start_write_out(int) {}
 
 int map_open_file(std::FILE*, std::size_t, mapped_file*) {
   return 0;  // a file is read, as a pipe is

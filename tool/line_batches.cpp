@@ -118,13 +118,21 @@ void convert_batches(void* context) {
       continue;
     }
     convert_taken_batch(pass, batch);
+    if (pass->write_out_due) {
+      pass->write_out_due = 0;
+      int descriptor = pass->output_descriptor;
+      release_lock(pass->lock);
+      start_write_out(descriptor);
+      acquire_lock(pass->lock);
+    }
   }
   release_lock(pass->lock);
 }
 
 // The system is asked to start writing the output to its disk every so many bytes written: the
 // rename over an old output at the end would else start that for all of them at once, while
-// here it is done as the workers convert.
+// here it is done as the workers convert. The next worker to finish a block asks, so that the
+// pass's thread, whose writes set the pace on many processors, goes on writing meanwhile.
 constexpr std::size_t write_out_step = std::size_t{8} * 1024 * 1024;
 
 // Hands the block over with size bytes of input. Returns 0 when a block's read has failed.
@@ -162,11 +170,16 @@ void write_oldest_batch(batch_pass* pass, line_writer* output) {
   }
   add_run_counts(pass->total, batch->run);
   pass->unsent += batch->output.used;
-  if (pass->unsent >= write_out_step) {
-    start_write_out(output->file);
+  int write_out = pass->unsent >= write_out_step;
+  int descriptor = write_out ? file_descriptor(output->file) : -1;
+  if (write_out) {
     pass->unsent = 0;
   }
   acquire_lock(pass->lock);
+  if (write_out) {
+    pass->write_out_due = 1;
+    pass->output_descriptor = descriptor;
+  }
   batch->state = batch_free;
   ++pass->written;  // the workers look at the blocks from the oldest unwritten one on
   release_lock(pass->lock);

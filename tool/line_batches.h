@@ -18,8 +18,10 @@
 struct task_thread;
 struct thread_lock;
 
-// Ten or twelve measured level or at most a tenth faster, with a block more of memory each.
-constexpr std::size_t max_batch_workers = 8;
+// Ten: with --keep-alignment, whose conversion is the heavier, the workers set the pace on many
+// processors, and ten were a tenth faster than eight; twelve or fourteen no faster again, with a
+// block more of memory each. The plain conversion measured level from eight on.
+constexpr std::size_t max_batch_workers = 10;
 constexpr std::size_t max_batch_size = 16 * 1024 * 1024;  // larger blocks are taken as this
 // One for each worker and three more: the one the pass writes, and two filled and waiting. Every
 // block in use holds its input and its output, so that the blocks, with the block size, are most
@@ -59,7 +61,9 @@ struct batch_pass {
   std::FILE* file;             // what blocks with bytes unread are read from
   int read_failed;             // reading a block's bytes failed, under the lock
   int read_error;              // errno of that read
-  std::size_t unsent;          // bytes written since the system was last asked to write them out
+  std::size_t unsent;          // bytes written since a worker was last asked to start the write-out
+  int write_out_due;           // a worker is to start it, under the lock
+  int output_descriptor;       // of the output, for start_write_out, under the lock
   // What every block is converted with, fixed before the first block.
   pass_state start;
   line_end_style line_end;
