@@ -163,14 +163,15 @@ case $kind in
     same_text map220.1 doc/map220.1
     gzip -dc "$work/unpacked/usr/share/doc/map220/README.md.gz" >"$work/unpacked/README.md"
     same_text README.md README.md
-    # dpkg-shlibdeps found the C and C++ runtimes the program links to.
+    # dpkg-shlibdeps found the C runtime the program links to; the C++ runtime is linked in.
     depends=$(dpkg-deb -f "$package" Depends)
-    for library in libc6 libstdc++6; do
-      case ", $depends" in
-        *", $library "*) ;;
-        *) fail "the package does not depend on $library: Depends: $depends" ;;
-      esac
-    done
+    case ", $depends" in
+      *", libc6 "*) ;;
+      *) fail "the package does not depend on libc6: Depends: $depends" ;;
+    esac
+    case "$depends" in
+      *libstdc++*) fail "the package depends on the C++ runtime it links in: Depends: $depends" ;;
+    esac
     run_program "$work/unpacked/usr/bin/map220"
     ;;
 
