@@ -1,5 +1,8 @@
 // The output through the real binary: it appears whole or not at all. Each case looks at the
-// output path's bytes and at the folder's listing afterwards.
+// output path's bytes and at the folder's listing afterwards. The thread that lets the old
+// output's pages go is called here directly.
+#include "output_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "test_files.h"
+#include "threads.h"
 #include "tool_runs.h"
 
 namespace {
@@ -579,6 +583,41 @@ TEST(OutputFile, LeavesOneWholeMapAfterConversionsAtOnce) {
     EXPECT_EQ(1u, conversions.count(read_file(output)));
     EXPECT_EQ(std::set<std::string>{"out.map"}, listing(dir.path()));
   }
+}
+
+// The old output's cached pages are let go on a thread of their own while the map is converted:
+// a FIFO that another program puts at the old output's path meanwhile does not hold that thread
+// (and so the rename) until a writer comes, and a regular file keeps its bytes.
+TEST(OutputFile, LetsTheOldOutputsPagesGoWithoutWaitingOnAFifo) {
+  if (under_runner() || processor_count() < 2) {
+    GTEST_SKIP() << "the pages are let go by the Linux build, with processors to spare";
+  }
+  TempDir dir;
+  fs::path fifo = dir.path() / "fifo.map";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    start_releasing_old_output(fifo.c_str());
+    finish_releasing_old_output();
+    _exit(0);
+  }
+  int status = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (status == -1) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "still waiting on the FIFO";
+
+  fs::path old_output = dir.path() / "old.map";
+  write_file(old_output, "precious");
+  start_releasing_old_output(old_output.c_str());
+  finish_releasing_old_output();
+  EXPECT_EQ("precious", read_file(old_output));
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ int open_output_file(output_file* output, const char* path, failure_reason* reas
     output->file = make_new_file(output->target, replaced);
     if (output->file != nullptr) {
       output->replaces = 1;
+      start_releasing_old_output(output->target);
       return 1;
     }
   }
@@ -113,6 +114,9 @@ int open_output_stream(output_file* output, std::FILE* stream, failure_reason* r
 }
 
 output_outcome close_output_file(output_file* output, int written, failure_reason* reason) {
+  if (output->replaces) {
+    finish_releasing_old_output();
+  }
   int closed = std::fclose(output->file) == 0;
   if (written && !closed) {
     *reason = errno;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "output_file.h"
+#include "threads.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ void fill_interrupt_set(sigset_t* set) {
 // While the new file is made, renamed or removed, the interrupts wait, so that the handler never
 // sees the flag and the file disagree. The mask holds for the calling thread only, and that is
 // enough: the tool makes, renames and removes the new file only while it runs no other thread
-// (the pass's workers start after the output is open and are joined before it is closed), so a
-// signal sent to the process has no other thread to be handled on, and waits for this one.
+// (the pass's workers and the thread that lets the old output's pages go start after the output
+// is open and are joined before it is closed), so a signal sent to the process has no other
+// thread to be handled on, and waits for this one.
 void hold_interrupts(sigset_t* previous) {
   sigset_t set;
   fill_interrupt_set(&set);
@@ -190,6 +192,49 @@ std::FILE* create_exclusive(const char* path, const replaced_output& replaced, i
     remove_new_file();
   }
   return file;
+}
+
+namespace {
+
+// The thread that lets the old output's cached pages go, and the path it opens.
+pthread_t releasing_thread;
+int releasing = 0;
+char released_path[output_path_size];
+
+// On one processor the pages are as soon freed at the rename as here: that thread would only
+// take turns with the pass. From two on it was faster.
+constexpr int least_processors_for_release = 2;
+
+extern "C" void* release_old_output(void*) {
+#ifdef POSIX_FADV_DONTNEED
+  // Not blocked by a FIFO put there meanwhile; only a regular file's pages.
+  int descriptor = open(released_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    struct stat status = {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+      (void)posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    }
+    (void)close(descriptor);
+  }
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
+void start_releasing_old_output(const char* target) {
+  if (releasing || processor_count() < least_processors_for_release) {
+    return;
+  }
+  std::memcpy(released_path, target, std::strlen(target) + 1);  // a target fits
+  releasing = pthread_create(&releasing_thread, nullptr, release_old_output, nullptr) == 0;
+}
+
+void finish_releasing_old_output() {
+  if (releasing) {
+    (void)pthread_join(releasing_thread, nullptr);
+    releasing = 0;
+  }
 }
 
 int replace_with_new_file(const char* target, failure_reason* reason) {

@@ -164,6 +164,10 @@ std::FILE* create_exclusive(const char* path, const replaced_output& replaced, i
   return file;
 }
 
+// The system frees a replaced file's cached pages as it must.
+void start_releasing_old_output(const char*) {}
+void finish_releasing_old_output() {}
+
 int replace_with_new_file(const char* target, failure_reason* reason) {
   wchar_t wide_target[max_wide_path];
   if (!widen(target, wide_target, max_wide_path) || !move_over(wide_target)) {
