@@ -171,14 +171,13 @@ void write_oldest_batch(batch_pass* pass, line_writer* output) {
   add_run_counts(pass->total, batch->run);
   pass->unsent += batch->output.used;
   int write_out = pass->unsent >= write_out_step;
-  int descriptor = write_out ? file_descriptor(output->file) : -1;
   if (write_out) {
     pass->unsent = 0;
   }
   acquire_lock(pass->lock);
   if (write_out) {
     pass->write_out_due = 1;
-    pass->output_descriptor = descriptor;
+    pass->output_descriptor = file_descriptor(output->file);
   }
   batch->state = batch_free;
   ++pass->written;  // the workers look at the blocks from the oldest unwritten one on

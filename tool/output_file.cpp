@@ -114,9 +114,7 @@ int open_output_stream(output_file* output, std::FILE* stream, failure_reason* r
 }
 
 output_outcome close_output_file(output_file* output, int written, failure_reason* reason) {
-  if (output->replaces) {
-    finish_releasing_old_output();
-  }
+  finish_releasing_old_output();
   int closed = std::fclose(output->file) == 0;
   if (written && !closed) {
     *reason = errno;

@@ -91,9 +91,9 @@ std::FILE* create_exclusive(const char* path, const replaced_output& replaced, i
 
 // While the new file is written, the file it will replace has its cached pages let go on a thread
 // of its own, when there are processors to spare: the rename would else free them itself, at the
-// end, as removing a file's last link does (about a fifth of a second for a gigabyte, as long as
-// the system takes to copy one). Its bytes stay as they are. finish_releasing_old_output waits for
-// that thread, if any, and is called before the new file is closed. Nothing on Windows.
+// end, as removing a file's last link does (about 15 ms for 100 MB). Its bytes stay as they are.
+// finish_releasing_old_output waits for that thread, if any, and is called before the new file is
+// closed. Nothing on Windows.
 void start_releasing_old_output(const char* target);
 void finish_releasing_old_output();
 

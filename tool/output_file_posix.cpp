@@ -196,16 +196,15 @@ std::FILE* create_exclusive(const char* path, const replaced_output& replaced, i
 
 namespace {
 
-// The thread that lets the old output's cached pages go, and the path it opens.
-pthread_t releasing_thread;
-int releasing = 0;
+// The thread that lets the old output's cached pages go while there is one, and the path it opens.
+task_thread* releasing_thread = nullptr;
 char released_path[output_path_size];
 
 // On one processor the pages are as soon freed at the rename as here: that thread would only
 // take turns with the pass. From two on it was faster.
 constexpr int least_processors_for_release = 2;
 
-extern "C" void* release_old_output(void*) {
+void release_old_output(void*) {
 #ifdef POSIX_FADV_DONTNEED
   // Not blocked by a FIFO put there meanwhile; only a regular file's pages.
   int descriptor = open(released_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -217,23 +216,22 @@ extern "C" void* release_old_output(void*) {
     (void)close(descriptor);
   }
 #endif
-  return nullptr;
 }
 
 }  // namespace
 
 void start_releasing_old_output(const char* target) {
-  if (releasing || processor_count() < least_processors_for_release) {
+  if (releasing_thread != nullptr || processor_count() < least_processors_for_release) {
     return;
   }
   std::memcpy(released_path, target, std::strlen(target) + 1);  // a target fits
-  releasing = pthread_create(&releasing_thread, nullptr, release_old_output, nullptr) == 0;
+  releasing_thread = start_thread(release_old_output, nullptr);
 }
 
 void finish_releasing_old_output() {
-  if (releasing) {
-    (void)pthread_join(releasing_thread, nullptr);
-    releasing = 0;
+  if (releasing_thread != nullptr) {
+    join_thread(releasing_thread);
+    releasing_thread = nullptr;
   }
 }
 
