@@ -129,12 +129,6 @@ void convert_batches(void* context) {
   release_lock(pass->lock);
 }
 
-// The system is asked to start writing the output to its disk every so many bytes written: the
-// rename over an old output at the end would else start that for all of them at once, while
-// here it is done as the workers convert. The next worker to finish a block asks, so that the
-// pass's thread, whose writes set the pace on many processors, goes on writing meanwhile.
-constexpr std::size_t write_out_step = std::size_t{8} * 1024 * 1024;
-
 // Hands the block over with size bytes of input. Returns 0 when a block's read has failed.
 int hand_over(batch_pass* pass, line_batch* batch, std::size_t size) {
   batch->input_size = size;
@@ -169,10 +163,11 @@ void write_oldest_batch(batch_pass* pass, line_writer* output) {
     (void)convert_block(*pass, batch, batch->converted, output);
   }
   add_run_counts(pass->total, batch->run);
-  pass->unsent += batch->output.used;
-  int write_out = pass->unsent >= write_out_step;
+  // The write-out, every write_out_step bytes written, is asked by the next worker to finish a
+  // block, so that the pass's thread, whose writes set the pace on many processors, writes on.
+  int write_out = output->unsent >= write_out_step;
   if (write_out) {
-    pass->unsent = 0;
+    output->unsent = 0;
   }
   acquire_lock(pass->lock);
   if (write_out) {

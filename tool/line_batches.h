@@ -61,7 +61,6 @@ struct batch_pass {
   std::FILE* file;             // what blocks with bytes unread are read from
   int read_failed;             // reading a block's bytes failed, under the lock
   int read_error;              // errno of that read
-  std::size_t unsent;          // bytes written since a worker was last asked to start the write-out
   int write_out_due;           // a worker is to start it, under the lock
   int output_descriptor;       // of the output, for start_write_out, under the lock
   // What every block is converted with, fixed before the first block.

@@ -296,7 +296,7 @@ int rewind_line_reader(line_reader* reader) {
 }
 
 void open_line_writer(line_writer* writer, std::FILE* file, char* data, std::size_t capacity) {
-  *writer = line_writer{file, data, capacity, 0, 0, 0};
+  *writer = line_writer{file, data, capacity, 0, 0, 0, 0, 0};
 }
 
 void note_read_failure(line_reader* reader) {
@@ -311,10 +311,26 @@ void note_write_failure(line_writer* writer) {
 
 namespace {
 
-void hand_over(line_writer* writer) {
-  if (writer->used != 0 && !writer->failed &&
-      std::fwrite(writer->data, 1, writer->used, writer->file) != writer->used) {
+// Writes size bytes to the writer's file unless a write has failed, and asks for the write-out
+// when it is due.
+void send(line_writer* writer, const char* bytes, std::size_t size) {
+  if (writer->failed) {
+    return;
+  }
+  if (std::fwrite(bytes, 1, size, writer->file) != size) {
     note_write_failure(writer);
+    return;
+  }
+  writer->unsent += size;
+  if (writer->starts_write_out && writer->unsent >= write_out_step) {
+    writer->unsent = 0;
+    start_write_out(file_descriptor(writer->file));
+  }
+}
+
+void hand_over(line_writer* writer) {
+  if (writer->used != 0) {
+    send(writer, writer->data, writer->used);
   }
   writer->used = 0;
 }
@@ -332,9 +348,7 @@ void write_bytes(line_writer* writer, const char* bytes, std::size_t size) {
   if (writer->capacity - writer->used < size) {
     hand_over(writer);
     if (size > writer->capacity) {
-      if (!writer->failed && std::fwrite(bytes, 1, size, writer->file) != size) {
-        note_write_failure(writer);
-      }
+      send(writer, bytes, size);
       return;
     }
   }
@@ -350,9 +364,7 @@ void write_block(line_writer* writer, const char* bytes, std::size_t size) {
     return;
   }
   hand_over(writer);
-  if (!writer->failed && std::fwrite(bytes, 1, size, writer->file) != size) {
-    note_write_failure(writer);
-  }
+  send(writer, bytes, size);
 }
 
 void write_text(line_writer* writer, std::string_view text) {

@@ -94,13 +94,20 @@ inline std::string_view line_end_text(const line_reader* reader) {
   return reader->first_line_end == line_end_crlf ? "\r\n" : "\n";
 }
 
+// Every so many bytes written to an output file, the system is asked to start writing them to
+// its disk (start_write_out): the rename over an old output would else start that for all of them
+// at once, at the end, and the system does it for less when it does it a piece at a time.
+constexpr std::size_t write_out_step = std::size_t{8} * 1024 * 1024;
+
 struct line_writer {
   std::FILE* file;
   char* data;
   std::size_t capacity;
   std::size_t used;
-  int failed;        // a write failed; later writes are dropped
-  int error_number;  // errno of the failed write
+  int failed;            // a write failed; later writes are dropped
+  int error_number;      // errno of the failed write
+  int starts_write_out;  // asks for the write-out itself, every write_out_step bytes written
+  std::size_t unsent;    // bytes written since the write-out was last asked for
 };
 
 void open_line_writer(line_writer* writer, std::FILE* file, char* data, std::size_t capacity);

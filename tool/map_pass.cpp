@@ -221,7 +221,9 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
     convert_lines(reader, &state, &writer, until_markers_settle);
     convert_rest_in_batches(&batches, reader, &state, &writer);
   } else {
-    // The head as it was read; the rest, of a regular file, where the system maps it.
+    // The head as it was read; the rest, of a regular file, where the system maps it. The writer
+    // asks for the output's write-out itself, having no worker to ask it.
+    writer.starts_write_out = 1;
     convert_lines(reader, &state, &writer, until_markers_settle);
     (void)map_line_reader(reader);
     convert_lines(reader, &state, &writer, to_the_end);
