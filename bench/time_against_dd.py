@@ -11,6 +11,9 @@ ratios is quoted next to the median times, followed by every round's ratio. MB/s
 carry options ("map220 --keep-alignment").
 --cpus N runs dd and every converter under `taskset -c` on the first N of the processors this
 script may run on (all of them when N is 0 or not given).
+Before the rounds, as many busy loops as there are processors run at once on them, and their
+speed against one loop alone is printed: on a machine shared with other work, fewer processors'
+worth may be there than the count says, which the ratios on many processors then show.
 --pair A/B also quotes the median of the per-round ratios of converter A to converter B.
 --summary FILE appends one tab-separated line per converter: label, processors, name, median
 seconds, median ratio to dd, and for the A of each pair the median ratio A/B.
@@ -41,6 +44,28 @@ def pinned_prefix(cpus):
     return ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:cpus])], cpus
 
 
+# A loop of the interpreter's own that keeps one processor busy for a few tenths of a second, and
+# prints how long it took, so that its own start is not counted.
+BUSY_LOOP = """import time
+start = time.perf_counter()
+total = 0
+for i in range(4000000):
+    total += i
+print(time.perf_counter() - start)
+"""
+
+
+def busy_loop_speeds(prefix, count):
+    """The speed of count busy loops run at once against the fastest of three alone: the median
+    and the least."""
+    command = prefix + [sys.executable, "-c", BUSY_LOOP]
+    alone = min(float(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
+                for _ in range(3))
+    loops = [subprocess.Popen(command, stdout=subprocess.PIPE, text=True) for _ in range(count)]
+    together = [float(loop.communicate()[0]) for loop in loops]
+    return alone / statistics.median(together), alone / max(together)
+
+
 def ratio_list(values):
     return " ".join(f"{value:.2f}" for value in values)
 
@@ -66,6 +91,7 @@ def main():
                  [args.input, os.path.join(args.out_dir, f"out-{name}.map")])
                 for name, program in converters]
 
+    median_speed, least_speed = busy_loop_speeds(prefix, cpu_count)
     times = {name: [] for name, _ in commands}
     ratios = {name: [] for name, _ in commands}
     dd_times = []
@@ -85,6 +111,9 @@ def main():
         where += f" ({' '.join(prefix)})"
     print(f"{args.label}: {os.path.basename(args.input)}, {size / 1e6:.1f} MB, {where}, "
           f"median of {args.runs} rounds")
+    if cpu_count > 1:
+        print(f"  {cpu_count} busy loops at once, each at {median_speed:.2f} of one loop's speed "
+              f"alone (median; the slowest at {least_speed:.2f})")
     print(f"  {'dd bs=64k':<18} {dd_median:8.3f} s {size / 1e6 / dd_median:8.0f} MB/s")
     summary = {}
     for name, _ in commands:
