@@ -11,9 +11,9 @@ ratios is quoted next to the median times, followed by every round's ratio. MB/s
 carry options ("map220 --keep-alignment").
 --cpus N runs dd and every converter under `taskset -c` on the first N of the processors this
 script may run on (all of them when N is 0 or not given).
-Before the rounds, as many busy loops as there are processors run at once on them, and their
-speed against one loop alone is printed: on a machine shared with other work, fewer processors'
-worth may be there than the count says, which the ratios on many processors then show.
+After the rounds, the share of the processors' time that the machine's host took for other work
+while they had work of their own (steal time, on a virtual machine) is printed: where it is
+large, there were fewer processors' worth than the count says, and the ratios show it.
 --pair A/B also quotes the median of the per-round ratios of converter A to converter B.
 --summary FILE appends one tab-separated line per converter: label, processors, name, median
 seconds, median ratio to dd, and for the A of each pair the median ratio A/B.
@@ -36,34 +36,37 @@ def run_timed(command):
     return time.perf_counter() - start
 
 
+def used_processors(cpus):
+    """The first cpus processors allowed, or all of them when cpus is 0 or more than there are."""
+    allowed = sorted(os.sched_getaffinity(0))
+    return allowed if cpus <= 0 or cpus >= len(allowed) else allowed[:cpus]
+
+
 def pinned_prefix(cpus):
     """The taskset prefix for the first cpus processors allowed, and their count."""
-    allowed = sorted(os.sched_getaffinity(0))
-    if cpus <= 0 or cpus >= len(allowed):
-        return [], len(allowed)
-    return ["taskset", "-c", ",".join(str(cpu) for cpu in allowed[:cpus])], cpus
+    used = used_processors(cpus)
+    if len(used) == len(os.sched_getaffinity(0)):
+        return [], len(used)
+    return ["taskset", "-c", ",".join(str(cpu) for cpu in used)], len(used)
 
 
-# A loop of the interpreter's own that keeps one processor busy for a few tenths of a second, and
-# prints how long it took, so that its own start is not counted.
-BUSY_LOOP = """import time
-start = time.perf_counter()
-total = 0
-for i in range(4000000):
-    total += i
-print(time.perf_counter() - start)
-"""
-
-
-def busy_loop_speeds(prefix, count):
-    """The speed of count busy loops run at once against the fastest of three alone: the median
-    and the least."""
-    command = prefix + [sys.executable, "-c", BUSY_LOOP]
-    alone = min(float(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
-                for _ in range(3))
-    loops = [subprocess.Popen(command, stdout=subprocess.PIPE, text=True) for _ in range(count)]
-    together = [float(loop.communicate()[0]) for loop in loops]
-    return alone / statistics.median(together), alone / max(together)
+def processor_ticks(cpus):
+    """The busy and stolen clock ticks of the given processors so far, from /proc/stat: stolen is
+    time a processor had work but the machine's host ran something else (a virtual machine's
+    steal time). None where the system does not say."""
+    busy = stolen = 0
+    try:
+        with open("/proc/stat", encoding="ascii") as stat:
+            for line in stat:
+                fields = line.split()
+                if fields[0].startswith("cpu") and fields[0][3:].isdigit() \
+                        and int(fields[0][3:]) in cpus and len(fields) > 8:
+                    user, nice, system, _, _, irq, softirq, steal = map(int, fields[1:9])
+                    busy += user + nice + system + irq + softirq
+                    stolen += steal
+    except OSError:
+        return None
+    return busy, stolen
 
 
 def ratio_list(values):
@@ -91,7 +94,8 @@ def main():
                  [args.input, os.path.join(args.out_dir, f"out-{name}.map")])
                 for name, program in converters]
 
-    median_speed, least_speed = busy_loop_speeds(prefix, cpu_count)
+    cpus = used_processors(args.cpus)
+    ticks_before = processor_ticks(cpus)
     times = {name: [] for name, _ in commands}
     ratios = {name: [] for name, _ in commands}
     dd_times = []
@@ -105,15 +109,19 @@ def main():
             times[name].append(seconds)
             ratios[name].append(seconds / dd_time)
 
+    ticks_after = processor_ticks(cpus)
     dd_median = statistics.median(dd_times)
     where = f"{cpu_count} processor{'s' if cpu_count != 1 else ''}"
     if prefix:
         where += f" ({' '.join(prefix)})"
     print(f"{args.label}: {os.path.basename(args.input)}, {size / 1e6:.1f} MB, {where}, "
           f"median of {args.runs} rounds")
-    if cpu_count > 1:
-        print(f"  {cpu_count} busy loops at once, each at {median_speed:.2f} of one loop's speed "
-              f"alone (median; the slowest at {least_speed:.2f})")
+    if ticks_before is not None and ticks_after is not None:
+        busy = ticks_after[0] - ticks_before[0]
+        stolen = ticks_after[1] - ticks_before[1]
+        if busy + stolen > 0:
+            print(f"  the host took {100 * stolen / (busy + stolen):.0f} % of the time these "
+                  f"processors had work (steal time)")
     print(f"  {'dd bs=64k':<18} {dd_median:8.3f} s {size / 1e6 / dd_median:8.0f} MB/s")
     summary = {}
     for name, _ in commands:
