@@ -13,7 +13,7 @@
 # ways. The reference converter, which uses one processor, is timed on all processors only.
 # --large adds 1 GB maps to the memory check (about 2 GB of disk in build/bench-data/ and a minute
 # more). Last comes a summary: each direction's ratio to dd and the --keep-alignment ratio on
-# every processor count, and the peak memory.
+# every processor count with the host's steal time meanwhile, and the peak memory.
 set -euo pipefail
 
 usage="usage: bench/run_bench.sh [--runs N] [--cpus LIST] [--large]"
@@ -141,7 +141,7 @@ awk -F'\t' '
   {
     key = ($1 ~ /^standard/) ? 1 : 2
     if (!($2 in counted)) { counted[$2] = 1; counts[++count_count] = $2 }
-    if ($3 == "map220") plain[$2, key] = $5
+    if ($3 == "map220") { plain[$2, key] = $5; steal[$2, key] = $7 }
     if ($3 == "keep-alignment") { keep[$2, key] = $5; pair[$2, key] = $6 }
   }
   END {
@@ -152,6 +152,7 @@ awk -F'\t' '
       printf "  %-44s %22s %22s\n", label ", map220 / dd", plain[c, 1], plain[c, 2]
       printf "  %-44s %22s %22s\n", label ", --keep-alignment / dd", keep[c, 1], keep[c, 2]
       printf "  %-44s %22s %22s\n", label ", --keep-alignment / map220", pair[c, 1], pair[c, 2]
+      printf "  %-44s %22s %22s\n", label ", host steal time", steal[c, 1], steal[c, 2]
     }
     for (i = 1; i <= size_count; ++i) {
       s = sizes[i]

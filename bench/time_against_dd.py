@@ -16,7 +16,7 @@ while they had work of their own (steal time, on a virtual machine) is printed: 
 large, there were fewer processors' worth than the count says, and the ratios show it.
 --pair A/B also quotes the median of the per-round ratios of converter A to converter B.
 --summary FILE appends one tab-separated line per converter: label, processors, name, median
-seconds, median ratio to dd, and for the A of each pair the median ratio A/B.
+seconds, median ratio to dd, for the A of each pair the median ratio A/B, and the steal time.
 """
 import argparse
 import os
@@ -116,12 +116,13 @@ def main():
         where += f" ({' '.join(prefix)})"
     print(f"{args.label}: {os.path.basename(args.input)}, {size / 1e6:.1f} MB, {where}, "
           f"median of {args.runs} rounds")
+    steal = "n/a"
     if ticks_before is not None and ticks_after is not None:
         busy = ticks_after[0] - ticks_before[0]
         stolen = ticks_after[1] - ticks_before[1]
         if busy + stolen > 0:
-            print(f"  the host took {100 * stolen / (busy + stolen):.0f} % of the time these "
-                  f"processors had work (steal time)")
+            steal = f"{100 * stolen / (busy + stolen):.0f} %"
+            print(f"  the host took {steal} of the time these processors had work (steal time)")
     print(f"  {'dd bs=64k':<18} {dd_median:8.3f} s {size / 1e6 / dd_median:8.0f} MB/s")
     summary = {}
     for name, _ in commands:
@@ -129,7 +130,8 @@ def main():
         ratio = statistics.median(ratios[name])
         print(f"  {name:<18} {median:8.3f} s {size / 1e6 / median:8.0f} MB/s "
               f"{ratio:6.2f} x dd (rounds {ratio_list(ratios[name])})")
-        summary[name] = [args.label, str(cpu_count), name, f"{median:.3f}", f"{ratio:.2f}", ""]
+        summary[name] = [args.label, str(cpu_count), name, f"{median:.3f}", f"{ratio:.2f}", "",
+                         steal]
     for pair in args.pair:
         a, b = pair.split("/", 1)
         pair_ratios = [x / y for x, y in zip(times[a], times[b])]
