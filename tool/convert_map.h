@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-#include "file_system.h"
+#include "failure_reason.h"
 
 // How a conversion ended. The pass over two streams ends in pass_completed, pass_read_failed,
 // pass_write_failed or pass_out_of_memory; the others are the steps around it, on the files.
