@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "face_line.h"
+#include "brush_run.h"
 #include "line_batches.h"
 #include "threads.h"
 

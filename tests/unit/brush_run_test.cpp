@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert_map.h"
+#include "brush_run.h"
 #include "map_pass.h"
 #include "pass_runs.h"
 #include "test_files.h"
