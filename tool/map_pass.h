@@ -16,6 +16,9 @@
 #include "layout_markers.h"
 #include "line_stream.h"
 
+// The pass hands a conversion a face text of at most one line piece.
+static_assert(max_face_text == max_piece_length, "a face text is what is left of a line piece");
+
 // Converts the map read from input into output (flushed, not closed). The result's reason is
 // that of the failed read or write; its counts are those of the lines converted before a failure.
 pass_result convert_map_stream(std::FILE* input, std::FILE* output,
