@@ -265,7 +265,7 @@ inline std::size_t format_number_inline(float value, char* text) {
       int negative = whole < 0;
       text[0] = '-';
       text[negative] = static_cast<char>('0' + (negative ? -whole : whole));
-      return static_cast<std::size_t>(negative + 1);
+      return static_cast<std::size_t>(negative) + 1;
     }
   }
   return format_number(value, text);

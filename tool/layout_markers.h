@@ -32,7 +32,7 @@ int detect_valve_format(line_reader* reader);
 // outgrow hold_room, or that meets a line longer than a piece, ends there: the first keeps its
 // "mapversion" lines as they are, the second writes the inserted line at once and drops the
 // "mapversion" key lines that follow in the world entity's keys.
-constexpr std::size_t hold_room = 16 * 1024;
+constexpr std::size_t hold_room = std::size_t{16} * 1024;
 constexpr std::size_t max_held_lines = 4;  // the "mapversion" lines one hold keeps track of
 
 enum marker_hold {

@@ -46,7 +46,7 @@ struct pass_threads {
   std::size_t workers;
   std::size_t batch_size;
 };
-constexpr std::size_t default_batch_size = 160 * 1024;
+constexpr std::size_t default_batch_size = std::size_t{160} * 1024;
 pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_threads threads,
                                    const convert_options& options = {});
 
