@@ -359,26 +359,6 @@ inline void set_axis_fields(const vector3& u, const vector3& v, face_field* fiel
 
 // ---- Keeping the alignment: the numbers of a face line as compilers read them
 
-// What a number's text says of the double compilers read from it and its float's shortest text.
-enum number_form {
-  short_decimal,  // at most six significant digits: the shortest text reads as the same value
-  long_decimal,   // the shortest text may read as another value; the text may be copied
-  other_form,     // "1e3", "inf": never copied
-};
-
-struct compiled_number {
-  double value;
-  number_form form;
-};
-
-// Reads the number at the start of text as map compilers read it, in double precision: the
-// decimals editors write ("-12", "0.707107", "986.66666666", "+.5") as m / 10^k with m below 2^53
-// and k at most 22, one correctly rounded division of exact doubles; any other number as
-// std::from_chars reads it ("1e-3", "123456789012345678901234", "inf", "nan", and the "0" of
-// "0x10"). Returns the length of the number, or 0 when none starts the text ("+1e3", ".", "x");
-// *number is then untouched.
-std::size_t read_compiled_number(std::string_view text, compiled_number* number);
-
 // The texture fields of the standard layout.
 struct standard_texture {
   float xoff;

@@ -1,5 +1,5 @@
-// Face lines of a map file: the two layouts as read and written, the text of their numbers, and
-// the conversions between the layouts.
+// Face lines of a map file: the two layouts as read and written, the text of their numbers (from
+// number_text.h, which comes with this header), and the conversions between the layouts.
 //
 // Every function here works on byte ranges: a face text may hold any byte, NUL included. Nothing
 // allocates, throws or prints; a conversion writes into the caller's buffer and returns the length
@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "number_text.h"
+
 // The longest face text a conversion is given: a line piece of 1023 bytes.
 constexpr std::size_t max_face_text = 1023;
 
@@ -19,14 +21,6 @@ constexpr std::size_t max_face_text = 1023;
 inline int is_white(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
-
-// The longest number text: "-340282346638528859811704183484516925440", the largest float.
-constexpr std::size_t max_number_text = 40;
-constexpr std::size_t number_text_size = 48;  // a number text and room to spare
-// The longest shortest text: "-0.000000000000000000000000000000000000000000001", the least
-// float with its sign (found by writing every float below 2^-97).
-constexpr std::size_t max_shortest_text = 48;
-constexpr std::size_t shortest_text_size = 64;
 
 // Bytes a written line adds around its fields: the blanks, parentheses and brackets of the
 // Valve 220 template, the longer of the two.
@@ -76,36 +70,6 @@ struct valve_face {
   float yscale;
   std::string_view trailing;
 };
-
-// Writes the number text of value into text (number_text_size bytes) and returns its length; the
-// text is not zero-terminated. A value within 0.0001 of an integer is written as that integer
-// ("16", "-3", "10000000000"), any other value with three decimals, rounded half to even
-// ("0.062", "-8.500"). A zero never shows its sign; infinities are "inf" and "-inf", every NaN is
-// "nan".
-std::size_t format_number(float value, char* text);
-
-// Writes the shortest text that reads back as value into text (shortest_text_size bytes), without
-// an exponent, and returns its length: "0.70710677", "64", "0.5", "-8.5",
-// "340282350000000000000000000000000000000". A zero never shows its sign; infinities and NaN are
-// written as format_number writes them.
-std::size_t format_shortest_number(float value, char* text);
-
-// The value that a reader in double precision takes from the shortest text of value: what a map
-// compiler sees of a number written so.
-double text_value(float value);
-
-// Reads one number at p, as strtof reads it: an optional sign, then a decimal number ("12",
-// "-0.5", ".5", "1.", "2e-3"), a hexadecimal one ("0x1.8p3"), "inf" or "infinity", or "nan", in
-// any letter case; the result is correctly rounded, out of range magnitudes give an infinity or
-// zero. The number ends at the first byte that cannot continue it: "1e" reads 1 and leaves "e",
-// "0x" reads 0 and leaves "x", "nan(1)" reads NaN and leaves "(1)". Returns the end of the number,
-// or nullptr when no number starts at p; *value is then untouched.
-const char* read_number(const char* p, const char* end, float* value);
-
-// Where read_number would end the number at p, or nullptr when it reads none; the value is not
-// worked out where the number's end is plain to see: digits with at most one point, an optional
-// sign before them, not followed by an "e" or an "x".
-const char* skip_number(const char* p, const char* end);
 
 // Reads a face text in the standard layout. Returns 1 and fills *face when the text holds all 15
 // fields before the trailing part, else 0 (*face is then not to be used). White space between
