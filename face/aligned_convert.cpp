@@ -59,22 +59,31 @@ int read_compiled_numbers(const number_positions& positions, const face_field* f
   return 1;
 }
 
+}  // namespace
+
+int read_compiled_fields(const number_positions& positions, const face_field* fields,
+                         compiled_number* read, face_numbers* numbers) {
+  int texts_read = read_compiled_numbers(positions, fields, read);
+  for (std::size_t i = 0; i < positions.count; ++i) {
+    std::size_t at = positions.position[i];
+    numbers->value[at] = texts_read ? read[at].value : text_value(fields[at].number);
+  }
+  return texts_read;
+}
+
+namespace {
+
 // The numbers of the face at their Valve 220 positions as compilers will see them: the face
 // text's own, but for the coordinates, which are those of the line written (settle_coordinate).
 // A face whose texts read otherwise gives every number as its shortest text reads.
 face_numbers compiled_numbers(const number_positions& positions, face_field* fields) {
   face_numbers numbers;
   compiled_number read[valve_field_count];
-  if (!read_compiled_numbers(positions, fields, read)) {
-    for (std::size_t i = 0; i < positions.count; ++i) {
-      std::size_t at = positions.position[i];
-      numbers.value[at] = text_value(fields[at].number);
-    }
+  if (!read_compiled_fields(positions, fields, read, &numbers)) {
     return numbers;
   }
   for (std::size_t i = 0; i < positions.count; ++i) {
     std::size_t at = positions.position[i];
-    numbers.value[at] = read[at].value;
     if (is_coordinate(at) &&
         (read[at].form != short_decimal || !std::isfinite(fields[at].number))) {
       settle_coordinate(read[at], &fields[at], &numbers.value[at]);
@@ -181,7 +190,7 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
   }
   vector3 u;
   vector3 v;
-  if (!standard_texture_axes(numbers, &u, &v)) {
+  if (!standard_texture_axes(compiled_face_of(numbers), &u, &v)) {
     *result = alignment_invalid;
     return standard_face_to_valve(face_text, out);
   }
@@ -211,7 +220,7 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
                              fields[valve_rotation].number, fields[valve_xscale].number,
                              fields[valve_yscale].number};
   standard_texture texture;
-  *result = fit_standard_texture(numbers, own, &texture);
+  *result = fit_standard_texture(compiled_face_of(numbers), own, &texture);
   if (*result == alignment_invalid) {
     return valve_face_to_standard(face_text, out);
   }

@@ -3,137 +3,23 @@
 //
 // A compiler reads the numbers of a face line from their text in double precision, so the
 // projection here is computed in double precision from the numbers as compilers read them
-// (face_numbers): the base row of a 45 degree face is a near-tie that single precision would
+// (compiled_face): the base row of a 45 degree face is a near-tie that single precision would
 // decide otherwise. What is written is rounded to float once, at the end.
-#include <cfloat>
+#include "texture_projection.h"
+
 #include <cmath>
 
-#include "face_fields.h"
-#include "face_line.h"
+#include "base_axes.h"
+#include "number_text.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
-constexpr double degrees_per_radian = 180.0 / pi;
-
-struct vector3d {
-  double x;
-  double y;
-  double z;
-};
 
 // The larger of two numbers that are not NaN, without the library call.
 double larger(double a, double b) {
   return a > b ? a : b;
 }
 
-double component(const vector3d& v, int axis) {
-  return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
-double dot(const vector3d& a, const vector3d& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-vector3d vector_at(const face_numbers& numbers, std::size_t place) {
-  return {numbers.value[place], numbers.value[place + 1], numbers.value[place + 2]};
-}
-
-int is_finite(const vector3d& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-// The plane of a face line as compilers take it: n = normalise((p1 - p2) x (p3 - p2)) and the
-// distance n . p1. Returns 0 when the points lie on one line or a number is not finite.
-struct face_plane {
-  vector3d normal;
-  double distance;
-};
-
-// A component of a normal that lies along a world axis, divided by the normal's length: a zero
-// with its sign, or 1 with the sign of the component.
-double unit_part(double component) {
-  return std::copysign(component == 0.0 ? 0.0 : 1.0, component);
-}
-
-int find_plane(const face_numbers& numbers, face_plane* plane) {
-  vector3d a = vector_at(numbers, valve_p1_x);
-  vector3d b = vector_at(numbers, valve_p2_x);
-  vector3d c = vector_at(numbers, valve_p3_x);
-  vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
-  vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
-  vector3d n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-  double squared_length = dot(n, n);
-  // The length's square root is above 0 and finite when its square is.
-  if (!(squared_length > 0.0) || !std::isfinite(squared_length) || !is_finite(a)) {
-    return 0;
-  }
-  if (squared_length >= DBL_MIN && (n.x == 0.0) + (n.y == 0.0) + (n.z == 0.0) == 2) {
-    // A floor or a wall: n = k e_i, whose squared length k^2, rounded, is not below the least
-    // normal double, so that its square root is |k| again (in binary floating point the square
-    // root of a square, each correctly rounded, gives back the magnitude). The zeros over |k|
-    // keep their signs, and k / |k| is 1 with the sign of k.
-    plane->normal = {unit_part(n.x), unit_part(n.y), unit_part(n.z)};
-  } else {
-    double length = std::sqrt(squared_length);
-    plane->normal = {n.x / length, n.y / length, n.z / length};
-  }
-  plane->distance = dot(plane->normal, a);
-  return 1;
-}
-
-// A row of the standard layout's table of base axes: the axis and sign of its normal, and the
-// axes of its s axis (always positive) and its t axis (always negative). Floor, ceiling, west,
-// east, south, north.
-struct base_row {
-  int normal_axis;
-  double normal_sign;
-  int s_axis;
-  int t_axis;
-};
-constexpr base_row base_rows[] = {
-    {2, 1.0, 0, 1},  {2, -1.0, 0, 1}, {0, 1.0, 1, 2},
-    {0, -1.0, 1, 2}, {1, 1.0, 0, 2},  {1, -1.0, 0, 2},
-};
-
-// The row whose normal lies nearest the plane's (finite): the first of the largest dot
-// products, none if none is above 0. The rows' dot products are the normal's components and
-// their negations, so the largest is the largest magnitude, taken by the row of its sign: a tie
-// keeps the earlier row, z before x before y, and a zero normal gets the floor's.
-const base_row& winning_row(const vector3d& normal) {
-  double x = std::fabs(normal.x);
-  double y = std::fabs(normal.y);
-  double z = std::fabs(normal.z);
-  if (z >= x && z >= y) {
-    return base_rows[normal.z < 0.0 ? 1 : 0];
-  }
-  if (x >= y) {
-    return base_rows[normal.x < 0.0 ? 3 : 2];
-  }
-  return base_rows[normal.y < 0.0 ? 5 : 4];
-}
-
-// The cosine and sine of a rotation in degrees: exact for quarter turns, which are most of a
-// map's rotations, and the same for every turn modulo 360.
-void turn(double degrees, double* cosine, double* sine) {
-  double r = degrees >= 0.0 && degrees < 360.0 ? degrees : std::fmod(degrees, 360.0);
-  if (r < 0.0) {
-    r += 360.0;
-  }
-  const double quarter_cosines[] = {1.0, 0.0, -1.0, 0.0};
-  const double quarter_sines[] = {0.0, 1.0, 0.0, -1.0};
-  for (int quarter = 0; quarter < 4; ++quarter) {
-    if (r == 90.0 * quarter) {
-      *cosine = quarter_cosines[quarter];
-      *sine = quarter_sines[quarter];
-      return;
-    }
-  }
-  *cosine = std::cos(r / degrees_per_radian);
-  *sine = std::sin(r / degrees_per_radian);
-}
-
-void set_component(vector3* v, int axis, float value) {
+void set_component(vector3* v, std::size_t axis, float value) {
   (axis == 0 ? v->x : axis == 1 ? v->y : v->z) = value;
 }
 
@@ -142,12 +28,7 @@ vector3d divided(const vector3d& v, double scale) {
   if (scale == 1.0) {
     return v;
   }
-  return {v.x / scale, v.y / scale, v.z / scale};
-}
-
-// A scale as compilers use it: 0 counts as 1.
-double scale_value(double scale) {
-  return scale == 0.0 ? 1.0 : scale;
+  return {v[0] / scale, v[1] / scale, v[2] / scale};
 }
 
 int signs_agree(double a, double b) {
@@ -166,14 +47,14 @@ struct base_plane_texture {
 // An axis S may move along the normal n without changing the texture on the face, only its
 // offset: S - lambda n gives the same s where the offset grows by lambda d. Lambda is chosen so
 // that the moved axis has no component along the row's normal axis.
-void move_onto_base_plane(const vector3d& axis, double offset, const face_plane& plane,
+void move_onto_base_plane(const vector3d& axis, double offset, const brush_plane& plane,
                           const base_row& row, double moved[2], double* moved_offset) {
-  double along = component(axis, row.normal_axis);
-  double normal_part = component(plane.normal, row.normal_axis);
+  double along = axis[row.normal_axis];
+  double normal_part = plane.normal[row.normal_axis];
   // A floor's or a wall's normal is 1 or -1 there, and a division by either is exact.
   double lambda = normal_part == 1.0 ? along : normal_part == -1.0 ? -along : along / normal_part;
-  moved[0] = component(axis, row.s_axis) - lambda * component(plane.normal, row.s_axis);
-  moved[1] = component(axis, row.t_axis) - lambda * component(plane.normal, row.t_axis);
+  moved[0] = axis[row.s_axis] - lambda * plane.normal[row.s_axis];
+  moved[1] = axis[row.t_axis] - lambda * plane.normal[row.t_axis];
   *moved_offset = offset + lambda * plane.distance;
 }
 
@@ -185,13 +66,6 @@ constexpr double exact_tolerance = 2.5e-7;
 constexpr double exact_texels = 0.002;
 // The turns by which a rotation written is moved towards the line's own.
 constexpr double max_own_turns = 4.0;
-
-// The whole number nearest x, halves to even, by an addition's own rounding.
-double nearest_whole(double x) {
-  constexpr double two_to_52 = 4503599627370496.0;
-  double magnitude = std::fabs(x);
-  return magnitude < two_to_52 ? std::copysign((magnitude + two_to_52) - two_to_52, x) : x;
-}
 
 // The standard fields nearest to a and b: the least-squares fit of the 2 x 2 map [a; b] by
 // diag(1 / xscale, 1 / yscale) times [[c, s], [s, -c]]. For a rotation r the best scales follow
@@ -327,10 +201,12 @@ int gives_own_fields(const fitted_fields& fit, double rotation, double xscale, d
 
 // The largest magnitude of the three points' coordinates, at least 1: how far from the origin
 // an error of an axis is multiplied.
-double points_extent(const face_numbers& numbers) {
+double points_extent(const compiled_face& face) {
   double extent = 1.0;
-  for (std::size_t i = valve_p1_x; is_coordinate(i); ++i) {
-    extent = larger(extent, std::fabs(numbers.value[i]));
+  for (const vector3d& point : face.points) {
+    for (double coordinate : point) {
+      extent = larger(extent, std::fabs(coordinate));
+    }
   }
   return extent;
 }
@@ -346,9 +222,9 @@ int all_finite(const standard_texture& texture) {
 }
 
 // The offsets, rotation and scales of a face line are finite.
-int texture_numbers_finite(const face_numbers& numbers) {
-  for (std::size_t place : {valve_xoff, valve_yoff, valve_rotation, valve_xscale, valve_yscale}) {
-    if (!std::isfinite(numbers.value[place])) {
+int texture_numbers_finite(const compiled_face& face) {
+  for (double number : {face.xoff, face.yoff, face.rotation, face.xscale, face.yscale}) {
+    if (!std::isfinite(number)) {
       return 0;
     }
   }
@@ -362,23 +238,23 @@ struct turned_row {
   double c;
   double s;
 };
-int find_turned_row(const face_numbers& numbers, turned_row* turned) {
-  face_plane plane;
-  if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
+int find_turned_row(const compiled_face& face, turned_row* turned) {
+  brush_plane plane = plane_through(face.points);
+  if (!plane.valid || !texture_numbers_finite(face)) {
     return 0;
   }
   turned->row = &winning_row(plane.normal);
-  turned->c = 0.0;
-  turned->s = 0.0;
-  turn(numbers.value[valve_rotation], &turned->c, &turned->s);
+  cosine_sine turning = turn(face.rotation);
+  turned->c = turning.cosine;
+  turned->s = turning.sine;
   return 1;
 }
 
 }  // namespace
 
-int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3* v_axis) {
+int standard_texture_axes(const compiled_face& face, vector3* u_axis, vector3* v_axis) {
   turned_row turned;
-  if (!find_turned_row(numbers, &turned)) {
+  if (!find_turned_row(face, &turned)) {
     return 0;
   }
   const base_row& row = *turned.row;
@@ -394,21 +270,19 @@ int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3*
   return 1;
 }
 
-alignment_result fit_standard_texture(const face_numbers& numbers, const standard_texture& own,
+alignment_result fit_standard_texture(const compiled_face& face, const standard_texture& own,
                                       standard_texture* texture) {
-  face_plane plane;
-  if (!find_plane(numbers, &plane) || !texture_numbers_finite(numbers)) {
+  brush_plane plane = plane_through(face.points);
+  if (!plane.valid || !texture_numbers_finite(face)) {
     return alignment_invalid;
   }
-  double xscale = scale_value(numbers.value[valve_xscale]);
-  double yscale = scale_value(numbers.value[valve_yscale]);
-  vector3d u = vector_at(numbers, valve_u_axis_x);
-  vector3d v = vector_at(numbers, valve_v_axis_x);
-  vector3d s_axis = divided(u, xscale);
-  vector3d t_axis = divided(v, yscale);
-  double xoff = numbers.value[valve_xoff];
-  double yoff = numbers.value[valve_yoff];
-  double rotation = numbers.value[valve_rotation];
+  double xscale = scale_value(face.xscale);
+  double yscale = scale_value(face.yscale);
+  vector3d s_axis = divided(face.u_axis, xscale);
+  vector3d t_axis = divided(face.v_axis, yscale);
+  double xoff = face.xoff;
+  double yoff = face.yoff;
+  double rotation = face.rotation;
   if (!is_finite(s_axis) || !is_finite(t_axis)) {
     return alignment_invalid;
   }
@@ -421,7 +295,7 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
   if (!std::isfinite(fit.xscale) || !std::isfinite(fit.yscale)) {
     return alignment_invalid;  // an axis that is zero, or along the normal, on the face
   }
-  double extent = points_extent(numbers);
+  double extent = points_extent(face);
   // Sheared beyond the float steps of its axes, or so that the texture moves by more than a few
   // thousandths of a texel at the points' distance (an axis whose components differ by many
   // orders of magnitude): no standard line gives this texture.
@@ -437,16 +311,16 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
   if (sheared) {
     // The offsets match the texture at the centroid of the three points, which lie on the face
     // in maps that editors write, for the rotation and scales as the line carries them.
-    const double* p = numbers.value;
-    vector3d centre{(p[0] + p[3] + p[6]) / 3.0, (p[1] + p[4] + p[7]) / 3.0,
-                    (p[2] + p[5] + p[8]) / 3.0};
-    double c = 0.0;
-    double s = 0.0;
-    turn(text_value(texture->rotation), &c, &s);
+    const vector3d* p = face.points;
+    vector3d centre{(p[0][0] + p[1][0] + p[2][0]) / 3.0, (p[0][1] + p[1][1] + p[2][1]) / 3.0,
+                    (p[0][2] + p[1][2] + p[2][2]) / 3.0};
+    cosine_sine written = turn(text_value(texture->rotation));
+    double c = written.cosine;
+    double s = written.sine;
     double written_xscale = scale_value(text_value(texture->xscale));
     double written_yscale = scale_value(text_value(texture->yscale));
-    double ci = component(centre, row.s_axis);
-    double cj = component(centre, row.t_axis);
+    double ci = centre[row.s_axis];
+    double cj = centre[row.t_axis];
     texture->xoff = to_float(dot(centre, s_axis) + xoff - (c * ci + s * cj) / written_xscale);
     texture->yoff = to_float(dot(centre, t_axis) + yoff - (s * ci - c * cj) / written_yscale);
   }
@@ -454,20 +328,19 @@ alignment_result fit_standard_texture(const face_numbers& numbers, const standar
   return all_finite(*texture) ? result : alignment_invalid;
 }
 
-int standard_projection(const face_numbers& numbers, compiled_projection* projection) {
+int standard_projection(const compiled_face& face, compiled_projection* projection) {
   turned_row turned;
-  if (!find_turned_row(numbers, &turned)) {
+  if (!find_turned_row(face, &turned)) {
     return 0;
   }
   const base_row& row = *turned.row;
   double c = turned.c;
   double s = turned.s;
-  double xscale = scale_value(numbers.value[valve_xscale]);
-  double yscale = scale_value(numbers.value[valve_yscale]);
-  *projection = {
-      {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, numbers.value[valve_xoff], numbers.value[valve_yoff]};
-  const auto i = static_cast<std::size_t>(row.s_axis);
-  const auto j = static_cast<std::size_t>(row.t_axis);
+  double xscale = scale_value(face.xscale);
+  double yscale = scale_value(face.yscale);
+  *projection = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, face.xoff, face.yoff};
+  const std::size_t i = row.s_axis;
+  const std::size_t j = row.t_axis;
   projection->s_axis[i] = c / xscale;
   projection->s_axis[j] = s / xscale;
   projection->t_axis[i] = s / yscale;
@@ -475,128 +348,3 @@ int standard_projection(const face_numbers& numbers, compiled_projection* projec
   return 1;
 }
 
-namespace {
-
-vector3d widened(const vector3& v) {
-  return {static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
-}
-
-// The normal as find_plane takes it, less its length, which picks the same row; products and
-// differences of floats, as good as exact in double.
-vector3d unscaled_normal(const vector3& p1, const vector3& p2, const vector3& p3) {
-  vector3d a = widened(p1);
-  vector3d b = widened(p2);
-  vector3d c = widened(p3);
-  vector3d e1{a.x - b.x, a.y - b.y, a.z - b.z};
-  vector3d e2{c.x - b.x, c.y - b.y, c.z - b.z};
-  return {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-}
-
-// How far an axis component may lie from the compilers' and count as the same.
-constexpr double same_component = 0.001;
-
-// 1 when the face has a texture for compilers to show: its points span a plane and its numbers
-// are finite.
-int has_texture(const vector3d& n, float rotation, const vector3d& u, const vector3d& v) {
-  return is_finite(n) && dot(n, n) != 0.0 && std::isfinite(rotation) && is_finite(u) &&
-         is_finite(v);
-}
-
-}  // namespace
-
-int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
-                       const vector3& u_axis, const vector3& v_axis) {
-  vector3d n = unscaled_normal(p1, p2, p3);
-  vector3d u = widened(u_axis);
-  vector3d v = widened(v_axis);
-  if (!has_texture(n, rotation, u, v)) {
-    return 0;
-  }
-  const base_row& row = winning_row(n);
-  double cosine = 0.0;
-  double sine = 0.0;
-  turn(static_cast<double>(rotation), &cosine, &sine);
-  // The s axis e_i turned: (cos, sin) on (i, j); the t axis -e_j turned: (sin, -cos).
-  double s_axis[3] = {0.0, 0.0, 0.0};
-  double t_axis[3] = {0.0, 0.0, 0.0};
-  s_axis[row.s_axis] = cosine;
-  s_axis[row.t_axis] = sine;
-  t_axis[row.s_axis] = sine;
-  t_axis[row.t_axis] = -cosine;
-  const double given[6] = {u.x, u.y, u.z, v.x, v.y, v.z};
-  const double derived[6] = {s_axis[0], s_axis[1], s_axis[2], t_axis[0], t_axis[1], t_axis[2]};
-  for (int i = 0; i < 6; ++i) {
-    if (std::fabs(given[i] - derived[i]) > same_component) {
-      return 1;
-    }
-  }
-  return 0;
-}
-
-namespace {
-
-// The smaller of two numbers that are not NaN, without the library call.
-double smaller(double a, double b) {
-  return a < b ? a : b;
-}
-
-// Beyond this many degrees a rotation is left to face_texture_moves: 90 times a float's whole
-// number of quarter turns stays exact well within it.
-constexpr double max_quick_rotation = 1e6;
-// A rotation farther than this from every quarter turn has a cosine and a sine both larger than
-// sin(0.1 degrees) = 0.001745 in magnitude.
-constexpr double off_quarter_degrees = 0.1;
-// An axis component that small misses either by more than same_component.
-constexpr double missing_component = 0.0005;
-// Turned by any r, the s axis is (cos r, sin r) on the row's axes and the t axis (sin r, -cos r):
-// axes that match them to same_component have u_i and -v_j, and u_j and v_i, within twice that
-// of each other, rounding included.
-constexpr double paired_components = 0.0021;
-
-}  // namespace
-
-int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vector3& p3,
-                               float rotation, const vector3& u_axis, const vector3& v_axis) {
-  vector3d n = unscaled_normal(p1, p2, p3);
-  const double u[3] = {static_cast<double>(u_axis.x), static_cast<double>(u_axis.y),
-                       static_cast<double>(u_axis.z)};
-  const double v[3] = {static_cast<double>(v_axis.x), static_cast<double>(v_axis.y),
-                       static_cast<double>(v_axis.z)};
-  if (!has_texture(n, rotation, {u[0], u[1], u[2]}, {v[0], v[1], v[2]})) {
-    return 0;
-  }
-  const base_row& row = winning_row(n);
-  // Both axes are 0 along the normal's axis, whatever the rotation.
-  if (std::fabs(u[row.normal_axis]) > same_component ||
-      std::fabs(v[row.normal_axis]) > same_component) {
-    return 1;
-  }
-  double ui = u[row.s_axis];
-  double uj = u[row.t_axis];
-  double vi = v[row.s_axis];
-  double vj = v[row.t_axis];
-  double r = static_cast<double>(rotation);
-  if (!(std::fabs(r) <= max_quick_rotation)) {
-    return face_texture_moves(p1, p2, p3, rotation, u_axis, v_axis);
-  }
-  double quarters = nearest_whole(r / 90.0);
-  if (r == 90.0 * quarters) {
-    // Cosine and sine exact, as turn gives them: the same differences as face_texture_moves.
-    static constexpr double quarter_cosines[] = {1.0, 0.0, -1.0, 0.0};  // read, not built anew
-    static constexpr double quarter_sines[] = {0.0, 1.0, 0.0, -1.0};
-    int quarter = static_cast<int>(quarters) & 3;  // two's complement: -1 is the fourth
-    double c = quarter_cosines[quarter];
-    double s = quarter_sines[quarter];
-    return std::fabs(ui - c) > same_component || std::fabs(uj - s) > same_component ||
-           std::fabs(vi - s) > same_component || std::fabs(vj - -c) > same_component;
-  }
-  if (std::fabs(ui + vj) > paired_components || std::fabs(uj - vi) > paired_components) {
-    return 1;
-  }
-  double smallest =
-      smaller(smaller(std::fabs(ui), std::fabs(uj)), smaller(std::fabs(vi), std::fabs(vj)));
-  if (std::fabs(r - 90.0 * quarters) >= off_quarter_degrees && smallest < missing_component) {
-    return 1;
-  }
-  return face_texture_moves(p1, p2, p3, rotation, u_axis, v_axis);
-}
