@@ -394,17 +394,30 @@ struct face_numbers {
 int read_compiled_fields(const number_positions& positions, const face_field* fields,
                          compiled_number* read, face_numbers* numbers);
 
-// The record the geometry takes of those numbers.
-inline compiled_face compiled_face_of(const face_numbers& numbers) {
+// The three points of those numbers, as the geometry takes them.
+inline void compiled_points(const face_numbers& numbers, vector3d* points) {
   const double* n = numbers.value;
-  return {{{n[valve_p1_x], n[valve_p1_y], n[valve_p1_z]},
-           {n[valve_p2_x], n[valve_p2_y], n[valve_p2_z]},
-           {n[valve_p3_x], n[valve_p3_y], n[valve_p3_z]}},
-          {n[valve_u_axis_x], n[valve_u_axis_y], n[valve_u_axis_z]},
-          {n[valve_v_axis_x], n[valve_v_axis_y], n[valve_v_axis_z]},
-          n[valve_xoff],
-          n[valve_yoff],
-          n[valve_rotation],
-          n[valve_xscale],
-          n[valve_yscale]};
+  points[0] = {n[valve_p1_x], n[valve_p1_y], n[valve_p1_z]};
+  points[1] = {n[valve_p2_x], n[valve_p2_y], n[valve_p2_z]};
+  points[2] = {n[valve_p3_x], n[valve_p3_y], n[valve_p3_z]};
+}
+
+// The record the geometry takes of those numbers: of a Valve 220 line (is_valve), or of a
+// standard line, whose axes it has not read and the record gets as zeros.
+inline compiled_face compiled_face_of(const face_numbers& numbers, int is_valve) {
+  const double* n = numbers.value;
+  compiled_face face{{},
+                     {},
+                     {},
+                     n[valve_xoff],
+                     n[valve_yoff],
+                     n[valve_rotation],
+                     n[valve_xscale],
+                     n[valve_yscale]};
+  compiled_points(numbers, face.points);
+  if (is_valve) {
+    face.u_axis = {n[valve_u_axis_x], n[valve_u_axis_y], n[valve_u_axis_z]};
+    face.v_axis = {n[valve_v_axis_x], n[valve_v_axis_y], n[valve_v_axis_z]};
+  }
+  return face;
 }

@@ -47,13 +47,11 @@ int within_whole_range(double value) {
 }
 
 // The face as read: the general reader's fields at their Valve 220 positions, each number's text
-// the bytes it was read from, and the numbers as compilers read those texts, at the same positions
-// and as the geometry takes them.
+// the bytes it was read from, and the numbers as compilers read those texts, at the same positions.
 struct read_face {
   face_field fields[valve_field_count];
   standard_texture own;  // the line's own fields, as fit_standard_texture takes them
   face_numbers values;
-  compiled_face numbers;
   int texts_read;  // every number reads from its text as the tool read it
 };
 
@@ -77,10 +75,9 @@ int read_line_fields(std::string_view face_text, int is_valve, face_field* field
 
 // The numbers of fields, read in their layout, as compilers read their texts: 0 when a text reads
 // otherwise than the tool read it, and every number then as its shortest text reads
-// (read_compiled_fields).
+// (read_compiled_fields). The positions of no number of the layout are left as they were.
 int read_line_numbers(const face_field* fields, int is_valve, face_numbers* numbers) {
   compiled_number read[valve_field_count];
-  *numbers = face_numbers{};
   return read_compiled_fields(is_valve ? valve_numbers : standard_numbers, fields, read, numbers);
 }
 
@@ -95,7 +92,6 @@ int read_whole_face(std::string_view face_text, int is_valve, read_face* face) {
   face->own = {fields[valve_xoff].number, fields[valve_yoff].number, fields[valve_rotation].number,
                fields[valve_xscale].number, fields[valve_yscale].number};
   face->texts_read = read_line_numbers(fields, is_valve, &face->values);
-  face->numbers = compiled_face_of(face->values);
   return 1;
 }
 
@@ -323,7 +319,9 @@ void read_brush_planes(const std::string_view* face_texts, std::size_t count, br
     brush->planes[f] = {{0.0, 0.0, 0.0}, 0.0, 0};
     if (read_line_fields(face_texts[f], is_valve, fields)) {
       (void)read_line_numbers(fields, is_valve, &numbers);
-      brush->planes[f] = plane_through(compiled_face_of(numbers).points);
+      vector3d points[3];
+      compiled_points(numbers, points);
+      brush->planes[f] = plane_through(points);
     }
   }
 }
@@ -345,10 +343,10 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
     outcome->result = whole_unread;
     return copy_unparsed_face(face_text, out);
   }
-  const compiled_face& numbers = face.numbers;
   if (!is_valve && face.texts_read && reads_whole_with_atoi(face)) {
     return copy_unparsed_face(face_text, out);
   }
+  const compiled_face numbers = compiled_face_of(face.values, is_valve);
   if (!points_in_range(numbers.points)) {
     return write_as_without(face_text, conversion, out, outcome);
   }
@@ -361,12 +359,7 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
     }
     count = 3;
   }
-  vector3d centre{0.0, 0.0, 0.0};
-  for (std::size_t v = 0; v < count; ++v) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      centre[c] += vertices[v][c] / static_cast<double>(count);
-    }
-  }
+  vector3d centre = vertex_centre(vertices, count);
   vector3d written[3];
   brush_plane plane = plane_through(numbers.points);
   outcome->plane_moved = choose_whole_points(numbers.points, plane, vertices, count, written);

@@ -238,7 +238,7 @@ struct turned_row {
   double c;
   double s;
 };
-int find_turned_row(const compiled_face& face, turned_row* turned) {
+[[gnu::always_inline]] inline int find_turned_row(const compiled_face& face, turned_row* turned) {
   brush_plane plane = plane_through(face.points);
   if (!plane.valid || !texture_numbers_finite(face)) {
     return 0;
@@ -347,4 +347,3 @@ int standard_projection(const compiled_face& face, compiled_projection* projecti
   projection->t_axis[j] = -c / yscale;
   return 1;
 }
-
