@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "number_text.h"
+// The vector3 of the face records, face_texture_moves and the alignment's result, which the tool
+// sees through this header.
+#include "texture_projection.h"
 
 // The longest face text a conversion is given: a line piece of 1023 bytes.
 constexpr std::size_t max_face_text = 1023;
@@ -32,12 +35,6 @@ constexpr std::size_t max_template_bytes = 64;
 // max_shortest_text in a line that keeps the alignment.
 constexpr std::size_t output_buffer_size = 4096;
 static_assert(max_face_text + 21 * max_shortest_text + max_template_bytes < output_buffer_size);
-
-struct vector3 {
-  float x;
-  float y;
-  float z;
-};
 
 // "( x y z ) ( x y z ) ( x y z ) name xoff yoff rotation xscale yscale rest"
 // texture and trailing point into the face text they were read from.
@@ -112,48 +109,11 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out);
 std::size_t valve_face_to_standard(std::string_view face_text, char* out, int* texture_moves);
 std::size_t standard_face_to_valve(std::string_view face_text, char* out, int* texture_moves);
 
-// 1 when a face's texture axes u_axis and v_axis differ from those that compilers take from a
-// standard line with its points p1, p2, p3 and its rotation: the base axes of the world axis
-// nearest its plane (the earlier of floor, ceiling, west, east, south, north on a tie), turned by
-// the rotation. The scales divide both alike and the offsets add to both alike, so they play no
-// part. A component within 0.001 counts as the same, since the plain conversion writes axes with
-// three decimals. 0 when the points lie on one line or a number is not finite: compilers show no
-// texture on such a face.
-int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
-                       const vector3& u_axis, const vector3& v_axis);
-
-// face_texture_moves of the same face, found with a few comparisons for the faces maps are
-// mostly made of: a rotation of whole quarter turns, whose base axes are exact, or axes that miss
-// those of every rotation. Any other face is left to face_texture_moves.
-int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vector3& p3,
-                               float rotation, const vector3& u_axis, const vector3& v_axis);
-
-// Scales x, y, z to unit length when their length exceeds length_floor; returns the length
-// before scaling, sqrt((x*x + y*y) + z*z). A length at or below the floor, or NaN, leaves the
-// vector as it was.
-float normalize3(float& x, float& y, float& z);
-
-// Writes the cross product a x b to (ox, oy, oz).
-void cross3(float ax, float ay, float az, float bx, float by, float bz, float& ox, float& oy,
-            float& oz);
-
-// The single-precision number nearest to 1e-5: shorter vectors are not normalised.
-constexpr float length_floor = 1e-5f;
-
 // ---- Keeping the alignment
 //
-// Map compilers project a standard face's texture along the base axes of the world axis nearest
-// its plane, turned by its rotation and divided by its scales; a Valve 220 face's along its own
-// axes. The conversions below keep the projected texture where it was at every point of the
-// face, computed as compilers compute it: in double precision, from the numbers' texts.
-
-// How a face kept its texture.
-enum alignment_result {
-  alignment_exact,    // the same texture at every point of the face
-  alignment_fitted,   // a sheared Valve 220 texture, given the nearest standard fields
-  alignment_invalid,  // no valid projection: converted as without keeping the alignment
-  alignment_unread,   // not a face line in the layout: written back unchanged
-};
+// The conversions below keep the projected texture where it was at every point of the face,
+// computed as compilers compute it (texture_projection.h): in double precision, from the numbers'
+// texts.
 
 // The two conversions, keeping the texture where it was: to Valve 220 with the base axes of the
 // face's plane turned by its rotation and a scale of 0 written as 1; to standard with the fields
