@@ -56,7 +56,7 @@ int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, 
 
 namespace {
 
-// The smaller of two numbers that are not NaN, without the library call.
+// The smaller of two numbers that are not NaN.
 double smaller(double a, double b) {
   return a < b ? a : b;
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-// The larger of two numbers that are not NaN, without the library call.
+// The larger of two numbers that are not NaN.
 double larger(double a, double b) {
   return a > b ? a : b;
 }
