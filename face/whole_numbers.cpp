@@ -20,9 +20,9 @@ int is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// 1 when atoi reads text as value: "64", "-16.0", "+3", "-0.000" read alike, "16.5", "1e3" and
-// "0x10" do not.
-int atoi_reads_as(std::string_view text, double value) {
+// 1 when text is value written whole, a sign and digits that atoi reads as value: "64", "+3" and
+// "-0" are; "-16.000", which atoi reads alike, is not, and neither are "16.5", "1e3" and "0x10".
+int written_whole(std::string_view text, double value) {
   std::size_t at = 0;
   int negative = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -37,7 +37,8 @@ int atoi_reads_as(std::string_view text, double value) {
     }
     whole = whole * 10.0 + static_cast<double>(text[at] - '0');
   }
-  return (negative ? -whole : whole) == value && std::fabs(value) <= max_whole_number;
+  return digits != 0 && at == text.size() && (negative ? -whole : whole) == value &&
+         std::fabs(value) <= max_whole_number;
 }
 
 // The positions of a standard line's twelve numbers that compilers read with atoi, at their
@@ -59,9 +60,9 @@ struct read_face {
   int texts_read;  // every number reads from its text as the tool read it
 };
 
-int reads_whole_with_atoi(const read_face& face) {
+int fields_written_whole(const read_face& face) {
   for (std::size_t at : atoi_positions) {
-    if (!atoi_reads_as(face.fields[at].text, face.numbers.value[at])) {
+    if (!written_whole(face.fields[at].text, face.numbers.value[at])) {
       return 0;
     }
   }
@@ -70,6 +71,23 @@ int reads_whole_with_atoi(const read_face& face) {
 
 constexpr number_positions valve_numbers = numbers_placed(valve_template, in_place);
 constexpr number_positions standard_numbers = numbers_placed(standard_template, standard_to_valve);
+
+// 1 when number, the float the tool read from a text, is a float nearest to value, the double a
+// compiler reads from it. That is value rounded to a float, but for a double halfway between two
+// floats: it rounds to the even one, where the text, a little off halfway, reads as the other
+// ("-4.371139006309477e-08", which editors write for the cosine of 90 degrees).
+int is_float_of(double value, float number) {
+  float rounded = static_cast<float>(value);
+  if (rounded == number) {
+    return 1;
+  }
+  if (!std::isfinite(number) || !std::isfinite(rounded) ||
+      std::nextafter(number, rounded) != rounded) {
+    return 0;
+  }
+  return std::fabs(value - static_cast<double>(number)) ==
+         std::fabs(static_cast<double>(rounded) - value);
+}
 
 // Reads face_text in its layout, standard or Valve 220, into fields at their Valve 220 positions.
 int read_line_fields(std::string_view face_text, int is_valve, face_field* fields) {
@@ -90,7 +108,7 @@ int read_compiled_fields(const face_field* fields, int is_valve, face_numbers* n
     std::size_t length = read_compiled_number(fields[at].text, &number);
     int is_last = i + 1 == positions.count;  // the bytes after it are the trailing part's
     read = length != 0 && (length == fields[at].text.size() || is_last) &&
-           static_cast<float>(number.value) == fields[at].number;
+           is_float_of(number.value, fields[at].number);
     numbers->value[at] = number.value;
   }
   if (!read) {
@@ -351,7 +369,7 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
     return copy_unparsed_face(face_text, out);
   }
   const face_numbers& numbers = face.numbers;
-  if (!is_valve && face.texts_read && reads_whole_with_atoi(face)) {
+  if (!is_valve && face.texts_read && fields_written_whole(face)) {
     return copy_unparsed_face(face_text, out);
   }
   for (std::size_t c = 0; c < 9; ++c) {
