@@ -14,9 +14,10 @@ namespace {
 // (0.01 * 256^2), where 64 keeps them to 40. Larger ones find fewer planes more (of the real maps'
 // faces, 1,167 move at 16, 764 at 64, 521 at 256, 447 at 1024) and cost more: the search runs
 // through every component up to the limit on a face that has no whole points, so that on one
-// processor a generated map of such faces takes a sixth longer at 256 than at 16, two thirds
-// longer at 1024. The points stay whole numbers whose cross products a compiler working in float
-// still works out exactly (below 2^24 up to 4096).
+// processor the generated 100 MB map of bench/whole_numbers_bench.sh, many of whose faces have
+// none, takes a fifth longer at 256 than at 16 (a thirtieth at 64, three quarters at 1024). The
+// points stay whole numbers whose cross products a compiler working in float still works out
+// exactly (below 2^24 up to 4096).
 constexpr std::int64_t max_normal_component = 256;
 // How far a plane may lie from a face and still be its plane, in units.
 constexpr double same_plane_distance = 0.01;
@@ -87,17 +88,22 @@ int find_whole_plane(const brush_plane& plane, const double* centre, const doubl
       k = i;
     }
   }
+  // The plane's normal scaled so that its largest component is 1: each whole normal tried is it
+  // times q, rounded. The direction is looked at first, as it rules out most of them.
+  double unit[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    unit[i] = n[i] / std::fabs(n[k]);
+  }
   for (std::int64_t q = 1; q <= max_normal_component; ++q) {
     whole_plane candidate{};
     double m[3];
     for (std::size_t i = 0; i < 3; ++i) {
-      m[i] = std::nearbyint(n[i] / std::fabs(n[k]) * static_cast<double>(q));
+      m[i] = std::nearbyint(unit[i] * static_cast<double>(q));
       candidate.m[i] = static_cast<std::int64_t>(m[i]);
     }
-    std::int64_t divisor =
-        greatest_divisor(greatest_divisor(candidate.m[0], candidate.m[1]), candidate.m[2]);
     double length = std::sqrt(dot(m, m));
-    if (divisor != 1 || dot(m, n) / length < same_normal_cosine) {
+    if (dot(m, n) / length < same_normal_cosine ||
+        greatest_divisor(greatest_divisor(candidate.m[0], candidate.m[1]), candidate.m[2]) != 1) {
       continue;
     }
     double d = std::nearbyint(dot(m, centre));
