@@ -11,13 +11,13 @@ namespace {
 // 1:16) need 16, but a brush turned by hand has a normal that no small whole one fits: a wall
 // turned about one axis lies typically within 1 / n^2 of a whole normal with components up to n,
 // so 256 keeps whole points on such a wall out to some 600 units from its centre
-// (0.01 * 256^2), where 64 keeps them to 40. Larger ones find fewer planes more (of the real maps'
-// faces, 1,167 move at 16, 764 at 64, 521 at 256, 447 at 1024) and cost more: the search runs
-// through every component up to the limit on a face that has no whole points, so that on one
-// processor the generated 100 MB map of bench/whole_numbers_bench.sh, many of whose faces have
-// none, takes a fifth longer at 256 than at 16 (a thirtieth at 64, three quarters at 1024). The
-// points stay whole numbers whose cross products a compiler working in float still works out
-// exactly (below 2^24 up to 4096).
+// (0.01 * 256^2), where 64 keeps them to 40. Each step beyond keeps fewer planes more (of the
+// real maps' faces, 1,167 move at 16, 764 at 64, 521 at 256, 447 at 1024) and costs more: the
+// search runs through every component up to the limit on a face that has no whole points, so
+// that on one processor the generated 100 MB map of bench/whole_numbers_bench.sh, many of whose
+// faces have none, takes a fifth longer at 256 than at 16 (a thirtieth at 64, three quarters at
+// 1024). The points stay whole numbers whose cross products a compiler working in float still
+// works out exactly (below 2^24 up to 4096).
 constexpr std::int64_t max_normal_component = 256;
 // How far a plane may lie from a face and still be its plane, in units.
 constexpr double same_plane_distance = 0.01;
