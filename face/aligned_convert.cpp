@@ -42,16 +42,38 @@ void settle_plain_coordinates(face_field* fields, face_numbers* numbers) {
 
 }  // namespace
 
+namespace {
+
+// 1 when number, the float the tool read from a text, is the other float nearest to value, the
+// double a compiler reads from it, than the one value rounds to: value lies halfway between them.
+int is_halfway_float_of(double value, float number) {
+  float rounded = static_cast<float>(value);
+  if (!std::isfinite(number) || !std::isfinite(rounded) ||
+      std::nextafter(number, rounded) != rounded) {
+    return 0;
+  }
+  return std::fabs(value - static_cast<double>(number)) ==
+         std::fabs(static_cast<double>(rounded) - value);
+}
+
+// 1 when the tool's float of a text, number, is what match takes for the compiler's double.
+int reads_as(double value, float number, float_match match) {
+  return static_cast<float>(value) == number ||
+         (match == halfway_floats_read && is_halfway_float_of(value, number));
+}
+
+}  // namespace
+
 // Compilers read a line's numbers one after another, so the bytes they leave of a number ("x10")
 // end the reading, but after the last one they are the trailing part's.
 int read_compiled_fields(const number_positions& positions, const face_field* fields,
-                         compiled_number* read, face_numbers* numbers) {
+                         compiled_number* read, face_numbers* numbers, float_match match) {
   for (std::size_t i = 0; i < positions.count; ++i) {
     std::size_t at = positions.position[i];
     std::size_t length = read_compiled_number(fields[at].text, &read[at]);
     int is_last = i + 1 == positions.count;
     if (length == 0 || (length != fields[at].text.size() && !is_last) ||
-        static_cast<float>(read[at].value) != fields[at].number) {
+        !reads_as(read[at].value, fields[at].number, match)) {
       for (std::size_t j = 0; j < positions.count; ++j) {
         std::size_t place = positions.position[j];
         numbers->value[place] = text_value(fields[place].number);

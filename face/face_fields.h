@@ -363,12 +363,19 @@ struct face_numbers {
   double value[valve_field_count];
 };
 
+// What read_compiled_fields takes for a text that reads as the tool read it: the float its double
+// rounds to, or also the other float nearest to a double halfway between two floats, which a text
+// a little off halfway reads as ("-4.371139006309477e-08", which editors write for the cosine of
+// 90 degrees).
+enum float_match { rounded_float_only, halfway_floats_read };
+
 // Reads the numbers of fields (the general reader's, at their Valve 220 positions; those that
 // positions names) as compilers read their texts, into read and numbers. Returns 0 when a text
-// reads otherwise than the tool read it (no NaN equals itself; compilers read the "0" of "0x10"
-// alone), and then gives every number as its shortest text reads.
+// reads otherwise than the tool read it, as match says (no NaN equals itself; compilers read the
+// "0" of "0x10" alone), and then gives every number as its shortest text reads.
 int read_compiled_fields(const number_positions& positions, const face_field* fields,
-                         compiled_number* read, face_numbers* numbers);
+                         compiled_number* read, face_numbers* numbers,
+                         float_match match = rounded_float_only);
 
 // The three points of those numbers, as the geometry takes them.
 inline void compiled_points(const face_numbers& numbers, vector3d* points) {

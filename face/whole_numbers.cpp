@@ -16,9 +16,9 @@ int is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// 1 when atoi reads text as value: "64", "-16.0", "+3", "-0.000" read alike, "16.5", "1e3" and
-// "0x10" do not.
-int atoi_reads_as(std::string_view text, double value) {
+// 1 when text is value written whole, a sign and digits that atoi reads as value: "64", "+3" and
+// "-0" are; "-16.000", which atoi reads alike, is not, and neither are "16.5", "1e3" and "0x10".
+int written_whole(std::string_view text, double value) {
   std::size_t at = 0;
   int negative = 0;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -33,7 +33,8 @@ int atoi_reads_as(std::string_view text, double value) {
     }
     whole = whole * 10.0 + static_cast<double>(text[at] - '0');
   }
-  return (negative ? -whole : whole) == value && std::fabs(value) <= max_whole_number;
+  return digits != 0 && at == text.size() && (negative ? -whole : whole) == value &&
+         std::fabs(value) <= max_whole_number;
 }
 
 // The positions of a standard line's twelve numbers that compilers read with atoi, at their
@@ -55,9 +56,9 @@ struct read_face {
   int texts_read;  // every number reads from its text as the tool read it
 };
 
-int reads_whole_with_atoi(const read_face& face) {
+int fields_written_whole(const read_face& face) {
   for (std::size_t at : atoi_positions) {
-    if (!atoi_reads_as(face.fields[at].text, face.values.value[at])) {
+    if (!written_whole(face.fields[at].text, face.values.value[at])) {
       return 0;
     }
   }
@@ -75,10 +76,14 @@ int read_line_fields(std::string_view face_text, int is_valve, face_field* field
 
 // The numbers of fields, read in their layout, as compilers read their texts: 0 when a text reads
 // otherwise than the tool read it, and every number then as its shortest text reads
-// (read_compiled_fields). The positions of no number of the layout are left as they were.
+// (read_compiled_fields). A text a little off a double halfway between two floats, which the
+// tool reads as the float its double does not round to, reads as the compiler's double: the
+// points of whole numbers must be the plane compilers see. The positions of no number of the
+// layout are left as they were.
 int read_line_numbers(const face_field* fields, int is_valve, face_numbers* numbers) {
   compiled_number read[valve_field_count];
-  return read_compiled_fields(is_valve ? valve_numbers : standard_numbers, fields, read, numbers);
+  return read_compiled_fields(is_valve ? valve_numbers : standard_numbers, fields, read, numbers,
+                              halfway_floats_read);
 }
 
 int read_whole_face(std::string_view face_text, int is_valve, read_face* face) {
@@ -343,7 +348,7 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
     outcome->result = whole_unread;
     return copy_unparsed_face(face_text, out);
   }
-  if (!is_valve && face.texts_read && reads_whole_with_atoi(face)) {
+  if (!is_valve && face.texts_read && fields_written_whole(face)) {
     return copy_unparsed_face(face_text, out);
   }
   const compiled_face numbers = compiled_face_of(face.values, is_valve);

@@ -45,8 +45,8 @@ enum whole_result {
   whole_no_projection,  // written, fields rounded: the original has no valid projection to keep
   whole_not_whole,      // a number beyond max_whole_number or not finite: converted as without
                         // whole numbers (a standard line copied)
-  whole_copied,         // copied unchanged: asked so, or a standard line whose twelve fields read
-                        // alike with atoi and as decimals
+  whole_copied,         // copied unchanged: asked so, or a standard line whose twelve fields are
+                        // whole numbers written whole ("64", not "64.0")
   whole_unread,         // not a face line in the layout asked: written back unchanged
 };
 

@@ -31,10 +31,11 @@ vector3d vertex_centre(const vector3d* vertices, std::size_t count);
 // compilers read them), given its plane and the points where the plane matters, the vertices of
 // its polygon or its three points (count of them, at least one):
 // - all nine coordinates whole: kept;
-// - else, when the plane has whole points, a small whole normal and a whole distance within
-//   0.01 unit of the face at every vertex (the planes an editor makes: x = 1024, x + y = 2015,
-//   x + 2z = 96), three whole points on that plane near the vertices' centre, in the order that
-//   keeps the normal's direction;
+// - else, when the plane has whole points, a whole normal with components up to 256 and a whole
+//   distance within 0.01 unit of the face at every vertex (the planes an editor makes: x = 1024,
+//   x + y = 2015, x + 2z = 96, and those of brushes turned by hand: 41x - 84y = 1234), the one
+//   with the smallest largest component, three whole points on that plane near the vertices'
+//   centre, in the order that keeps the normal's direction;
 // - else the points rounded, or when that makes no plane facing the same way, the points rounded
 //   after spreading them out from the second: the plane moves.
 // Returns 1 when the plane of the written points lies more than 0.01 unit from a vertex, else 0.

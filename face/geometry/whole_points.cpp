@@ -7,9 +7,18 @@
 
 namespace {
 
-// The largest component of a whole normal tried: 16 gives the slopes an editor's grid makes
-// (1:2, 3:4, 1:16) and leaves the directions they miss far apart.
-constexpr std::int64_t max_normal_component = 16;
+// The largest component of a whole normal tried. The slopes of an editor's grid (1:2, 3:4,
+// 1:16) need 16, but a brush turned by hand has a normal that no small whole one fits: a wall
+// turned about one axis lies typically within 1 / n^2 of a whole normal with components up to n,
+// so 256 keeps whole points on such a wall out to some 600 units from its centre
+// (0.01 * 256^2), where 64 keeps them to 40. Each step beyond keeps fewer planes more (of the
+// real maps' faces, 1,167 move at 16, 764 at 64, 521 at 256, 447 at 1024) and costs more: the
+// search runs through every component up to the limit on a face that has no whole points, so
+// that on one processor the generated 100 MB map of bench/whole_numbers_bench.sh, many of whose
+// faces have none, takes a fifth longer at 256 than at 16 (a thirtieth at 64, three quarters at
+// 1024). The points stay whole numbers whose cross products a compiler working in float still
+// works out exactly (below 2^24 up to 4096).
+constexpr std::int64_t max_normal_component = 256;
 // How far a plane may lie from a face and still be its plane, in units.
 constexpr double same_plane_distance = 0.01;
 // How near the whole normal's direction must come to the plane's: about a thousandth of a radian,
@@ -63,17 +72,22 @@ int find_whole_plane(const brush_plane& plane, const vector3d& centre, const vec
       k = i;
     }
   }
+  // The plane's normal scaled so that its largest component is 1: each whole normal tried is it
+  // times q, rounded. The direction is looked at first, as it rules out most of them.
+  double unit[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    unit[i] = n[i] / std::fabs(n[k]);
+  }
   for (std::int64_t q = 1; q <= max_normal_component; ++q) {
     whole_plane candidate{};
     vector3d m;
     for (std::size_t i = 0; i < 3; ++i) {
-      m[i] = std::nearbyint(n[i] / std::fabs(n[k]) * static_cast<double>(q));
+      m[i] = std::nearbyint(unit[i] * static_cast<double>(q));
       candidate.m[i] = static_cast<std::int64_t>(m[i]);
     }
-    std::int64_t divisor =
-        greatest_divisor(greatest_divisor(candidate.m[0], candidate.m[1]), candidate.m[2]);
     double length = std::sqrt(dot(m, m));
-    if (divisor != 1 || dot(m, n) / length < same_normal_cosine) {
+    if (dot(m, n) / length < same_normal_cosine ||
+        greatest_divisor(greatest_divisor(candidate.m[0], candidate.m[1]), candidate.m[2]) != 1) {
       continue;
     }
     double d = std::nearbyint(dot(m, centre));
@@ -84,6 +98,25 @@ int find_whole_plane(const brush_plane& plane, const vector3d& centre, const vec
     }
   }
   return 0;
+}
+
+// The inverse of a modulo p, for a and p without a common divisor: x in [0, p) with a x = 1
+// modulo p (0 when p is 1).
+std::int64_t inverse_modulo(std::int64_t a, std::int64_t p) {
+  std::int64_t r0 = p;
+  std::int64_t r1 = ((a % p) + p) % p;
+  std::int64_t x0 = 0;
+  std::int64_t x1 = 1;
+  while (r1 != 0) {
+    std::int64_t q = r0 / r1;
+    std::int64_t r = r0 - q * r1;
+    r0 = r1;
+    r1 = r;
+    std::int64_t x = x0 - q * x1;
+    x0 = x1;
+    x1 = x;
+  }
+  return ((x0 % p) + p) % p;
 }
 
 // Three whole points on the plane near centre: the point p2 nearest it, and p1 and p3 along two
@@ -100,17 +133,26 @@ void points_on_plane(const whole_plane& plane, const vector3d& centre, vector3d*
   std::size_t i = (k + 1) % 3;
   std::size_t j = (k + 2) % 3;
   std::int64_t mk = m[k] < 0 ? -m[k] : m[k];
-  // Each run of mk values of x_i holds one with a whole x_k for every x_j, since m is primitive.
+  // Each run of mk values of x_i holds one with a whole x_k for every x_j, since m is primitive:
+  // the nearest point lies within mk of the centre along both. For a given x_i, the x_j that give
+  // a whole x_k are those with m_j x_j = rest (modulo mk): none, or every period-th one from a
+  // first, found with the inverse of m_j / g modulo the period, g = gcd(m_j, mk).
+  std::int64_t g = greatest_divisor(m[j], mk);
+  std::int64_t period = mk / g;
+  std::int64_t inverse = inverse_modulo(m[j] / g, period);
   std::int64_t base[3] = {};
   double best = -1.0;
   auto ci = static_cast<std::int64_t>(std::nearbyint(centre[i]));
   auto cj = static_cast<std::int64_t>(std::nearbyint(centre[j]));
   for (std::int64_t di = -mk; di <= mk; ++di) {
-    for (std::int64_t dj = -mk; dj <= mk; ++dj) {
+    std::int64_t wanted = plane.d - m[i] * (ci + di) - m[j] * cj;  // m_j dj must give it
+    if (wanted % g != 0) {
+      continue;
+    }
+    std::int64_t residue = ((wanted / g) % period * inverse % period + period) % period;
+    std::int64_t first = -mk + ((residue + mk) % period + period) % period;
+    for (std::int64_t dj = first; dj <= mk; dj += period) {
       std::int64_t rest = plane.d - m[i] * (ci + di) - m[j] * (cj + dj);
-      if (rest % m[k] != 0) {
-        continue;
-      }
       std::int64_t point[3];
       point[i] = ci + di;
       point[j] = cj + dj;

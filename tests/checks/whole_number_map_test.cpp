@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_files.h"
@@ -322,17 +323,61 @@ const real_map valve_maps[] = {
     {SHARED_MAP_DIR, "supermatt-q2maps/smdm3.map"},
 };
 
-// Every face line of the conversion carries whole points, offsets and rotation.
+// 1 when the points, offsets and rotation of a standard line are written whole, a sign and
+// digits: "-16", not "-16.000", which atoi reads alike.
+int written_whole(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < line.size();) {
+    std::size_t end = line.find_first_of(" \t\r", at);
+    end = end == std::string_view::npos ? line.size() : end;
+    if (end > at) {
+      words.push_back(line.substr(at, end - at));
+    }
+    at = end + 1;
+  }
+  if (words.size() < 21) {
+    return 0;
+  }
+  constexpr std::size_t whole_words[] = {1, 2, 3, 6, 7, 8, 11, 12, 13, 16, 17, 18};
+  for (std::size_t at : whole_words) {
+    std::string_view word = words[at];
+    std::size_t sign = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    if (word.size() == sign || word.find_first_not_of("0123456789", sign) != word.npos) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// Every face line of the conversion carries whole points, offsets and rotation, written whole.
 void expect_whole_fields(const whole_number_comparison& comparison, const std::string& converted) {
   std::size_t fractional = 0;
+  std::size_t not_written_whole = 0;
   std::string lines;
+  std::string decimal_lines;
+  std::vector<std::string_view> converted_lines;  // by line number, from 1
+  for (std::size_t at = 0; at <= converted.size();) {
+    std::size_t end = converted.find('\n', at);
+    end = end == std::string::npos ? converted.size() : end;
+    converted_lines.push_back(std::string_view(converted).substr(at, end - at));
+    at = end + 1;
+  }
   for (const whole_number_face& face : comparison.faces) {
     const fractional_fields& f = face.fractions;
+    std::string_view text = face.converted_line - 1 < converted_lines.size()
+                                ? converted_lines[face.converted_line - 1]
+                                : std::string_view();
     if ((f.offsets || f.rotation || f.points) && ++fractional <= 5) {
-      lines += "  " + std::string(line_text(converted, face.converted_line)) + "\n";
+      lines += "  " + std::string(text) + "\n";
+    }
+    if (!written_whole(text) && ++not_written_whole <= 5) {
+      decimal_lines += "  " + std::string(text) + "\n";
     }
   }
   EXPECT_EQ(0u, fractional) << "face lines with fractional points, offsets or rotation:\n" << lines;
+  EXPECT_EQ(0u, not_written_whole)
+      << "face lines whose points, offsets or rotation are not written whole:\n"
+      << decimal_lines;
 }
 
 // The rule: every face that has an exact standard form lands within 0.51 texel as the stock
@@ -376,5 +421,45 @@ TEST_P(WholeNumbersTest, KeepsThePlainConversionWithinHalfATexel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, WholeNumbersTest, testing::ValuesIn(valve_maps), test_name);
+
+// The real Valve 220 maps whose every face has whole points on its own plane.
+const real_map whole_plane_maps[] = {
+    {REAL_MAP_DIR, "64u_rabbit.map"},
+    {REAL_MAP_DIR, "insane.map"},
+    {SHARED_MAP_DIR, "ericw-tools/LibreQuake/e3m4.map"},
+    {SHARED_MAP_DIR, "ericw-tools/qbspfeatures.map"},
+    {SHARED_MAP_DIR, "supermatt-q2maps/smctf1.map"},
+    {SHARED_MAP_DIR, "supermatt-q2maps/smdm3.map"},
+};
+
+// With whole numbers, in either mode, every point the compiler reads lies on the original plane,
+// and the tool says that no plane had to move. e3m4.map's trims, whose points lie on planes such
+// as 11y + 2z = 24516 and whose texture axes hold a double halfway between two floats, moved 96.
+class WholePlanesTest : public testing::TestWithParam<real_map> {};
+
+TEST_P(WholePlanesTest, MovesNoPlane) {
+  PATH_OR_SKIP(path);
+  TempDir dir;
+  std::string original = read_file(path);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--whole-numbers"},
+        std::vector<std::string>{"--keep-alignment", "--whole-numbers"}}) {
+    SCOPED_TRACE(options.front());
+    fs::path output = dir.path() / "out.map";
+    std::vector<std::string> args = options;
+    args.push_back(path);
+    args.push_back(output.string());
+    run_result run = run_tool(args);
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("had to move")) << run.err;
+    whole_number_comparison comparison =
+        compare_whole_numbers(original, read_file(output), pivot_face_centre);
+    ASSERT_EQ("", comparison.problem);
+    EXPECT_GT(comparison.summary.compared, 0u);
+    EXPECT_EQ(0u, comparison.summary.planes_moved);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, WholePlanesTest, testing::ValuesIn(whole_plane_maps), test_name);
 
 }  // namespace

@@ -68,8 +68,10 @@ void print_row(const std::string& name, const whole_number_summary& s) {
       grouped(s.verdicts[unexplained]).c_str(), texels(s.worst, s.worst_line).c_str(),
       texels(s.worst_exact, s.worst_exact_line).c_str());
   std::printf(
-      "faces with an exact standard form: %s, within %.2f texel %s; planes moved: %s; without a "
-      "plane facing the original's way: %s (not among the worst)\n",
+      "faces within %.2f texel: %s of %s; faces with an exact standard form: %s, within %.2f "
+      "texel %s; planes moved: %s; without a plane facing the original's way: %s (not among the "
+      "worst)\n",
+      whole_number_tolerance, grouped(s.within_half).c_str(), grouped(s.compared).c_str(),
       grouped(s.with_exact_form).c_str(), whole_number_tolerance,
       share(s.exact_within_half, s.with_exact_form).c_str(), grouped(s.planes_moved).c_str(),
       grouped(s.broken).c_str());

@@ -72,19 +72,40 @@ TEST(WholeNumbersPass, WritesAFaceLineWithAQuoteInWholeNumbers) {
       convert_with(map, line_by_line, aligned_whole));
 }
 
+// halfway_axes.map, two trims of e3m4.map: texture axes written "-4.371139006309477e-08" (the
+// cosine of 90 degrees in float), a double that lies halfway between two floats, which a float
+// read of the text and a float of the double round apart. The face's points are read as compilers
+// read them all the same, so that each of the eight with fractional points keeps its whole plane
+// (11y + 2z = 24516 and the like), as do the four whole ones.
+TEST(WholeNumbersPass, KeepsThePlanesOfFacesWithAnAxisHalfwayBetweenTwoFloats) {
+  std::string map = read_file(fs::path(WHOLE_FIXTURE_DIR) / "halfway_axes.map");
+  for (const convert_options& options : {aligned_whole, plain_whole}) {
+    SCOPED_TRACE(options.keep_alignment ? "keeping the alignment" : "plain");
+    pass_result result{};
+    convert_with(map, line_by_line, options, &result);
+    EXPECT_EQ(12u, result.faces.from_valve);
+    EXPECT_EQ(0u, result.whole.moved);
+  }
+}
+
 // With --to standard the standard lines are in the target layout already: those whose numbers
-// are whole are copied as they stand, indentation and line end included; one with fractions is
-// written anew in whole numbers, by the rule of each mode (the rotation by its error on this
-// 64 unit top when keeping the alignment, 30 leaving 0.638 texel where 31 leaves 0.684; rounded
-// as it stands without). A map without a worldspawn line, whose markers no rule touches.
+// are whole numbers written whole are copied as they stand, indentation and line end included;
+// one with a whole number written with decimals ("0.0") is written anew, whole, and one with
+// fractions is written anew in whole numbers, by the rule of each mode (the rotation by its error
+// on this 64 unit top when keeping the alignment, 30 leaving 0.638 texel where 31 leaves 0.684;
+// rounded as it stands without). A map without a worldspawn line, whose markers no rule touches.
 TEST(WholeNumbersPass, MakesStandardLinesWholeForTheStandardTarget) {
-  const std::string walls =
-      "{\r\n"
-      "\t( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) floor 0 0 0 1 1\r\n"
-      "\t( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) wall +0 0.0 90 1 1 0 0 0\r\n"
+  const std::string floor = "{\r\n\t( 0 64 0 ) ( 0 0 0 ) ( 64 0 0 ) floor 0 0 0 1 1\r\n";
+  const std::string others =
       "\t( 64 64 0 ) ( 64 0 0 ) ( 64 0 64 ) wall 0 0 0 0.5 0.5\r\n"
       "\t( 64 0 0 ) ( 0 0 0 ) ( 0 0 64 ) wall 0 0 0 1 1\r\n"
       "\t( 0 64 64 ) ( 0 64 0 ) ( 64 64 0 ) wall 0 0 0 1 1\r\n";
+  const std::string walls =
+      floor + "\t( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) wall +0 0.0 90 1 1 0 0 0\r\n" + others;
+  const std::string walls_whole =
+      floor + "( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) wall 0 0 90 1 1 0 0 0\r\n" + others;
+  const std::string whole_already =
+      floor + "\t( 0 0 64 ) ( 0 0 0 ) ( 0 64 0 ) wall +0 0 90 1 1 0 0 0\r\n" + others;
   const std::string top = "\t( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 16.7 -0.5 30.6 1 1\r\n}\r\n";
   const std::string map = walls + top;
   const struct {
@@ -100,7 +121,7 @@ TEST(WholeNumbersPass, MakesStandardLinesWholeForTheStandardTarget) {
     SCOPED_TRACE(c.options.keep_alignment ? "keeping the alignment" : "plain");
     for (pass_threads threads : {line_by_line, pass_threads{2, 2048}}) {
       pass_result result{};
-      EXPECT_EQ(walls + c.written, convert_with(map, threads, c.options, &result));
+      EXPECT_EQ(walls_whole + c.written, convert_with(map, threads, c.options, &result));
       EXPECT_EQ(6u, result.faces.already_in_target);
       EXPECT_EQ(1u, result.whole.off);
       EXPECT_EQ(std::vector<unsigned long long>{7},
@@ -108,7 +129,8 @@ TEST(WholeNumbersPass, MakesStandardLinesWholeForTheStandardTarget) {
       EXPECT_EQ(0u, result.whole.moved);
     }
     // Whole already: nothing changes.
-    EXPECT_EQ(walls + "}\r\n", convert_with(walls + "}\r\n", line_by_line, c.options));
+    EXPECT_EQ(whole_already + "}\r\n",
+              convert_with(whole_already + "}\r\n", line_by_line, c.options));
   }
 }
 

@@ -238,15 +238,29 @@ TEST(WholeNumbers, CopiesOrFallsBackWhereNoWholeLineKeepsTheTexture) {
       {"( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 0.5 ] [ 0 -1 0 0 ] 0 1 1", whole_untouched,
        "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 0.5 ] [ 0 -1 0 0 ] 0 1 1", whole_copied,
        alignment_exact},
-      // Whole already as atoi reads it ("64.0", "+8"), spacing and all: copied.
-      {"( 0 0 64.0 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_standard_to_standard,
-       "( 0 0 64.0 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_copied,
+      // Whole numbers written whole ("+8", "-0"), spacing and all: copied.
+      {"( 0 0 64 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_standard_to_standard,
+       "( 0 0 64 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_copied,
        alignment_exact},
+      // Whole numbers that atoi reads alike but that are written with decimals ("64.0",
+      // "-16.000") are written anew, whole.
+      {"( 0 0 64.0 )  ( 1 0 64 ) ( 0 1 64 ) top +8 -0 90 0.5 0.5 0 0 0", whole_standard_to_standard,
+       "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top 8 0 90 0.5 0.5 0 0 0", whole_within, alignment_exact},
+      {"( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top -16.000 0 90 0.5 0.5",
+       whole_standard_to_standard_aligned, "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top -16 0 90 0.5 0.5 ",
+       whole_within, alignment_exact},
       // Without keeping the alignment a Valve 220 line becomes the plain conversion's line, which
       // is copied when it is whole already, its three-decimal scale and all.
       {"( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 8 ] [ 0 -1 0 0 ] 90 0.333333 1",
        whole_valve_to_standard, "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top 8 0 90 0.333 1 ",
        whole_copied, alignment_exact},
+      // An offset that the plain conversion writes "-16.000" (islesofdread1.map, line 10,685) is
+      // written "-16".
+      {"( 2170 -1990 -1338 ) ( 2170 -2022 -1338 ) ( 2168 -1990 -1340 ) BASEFLR01 "
+       "[ 1 0 0 -16.0002 ] [ 0 -1 0 -6 ] 0 0.75 1",
+       whole_valve_to_standard,
+       "( 2170 -1990 -1338 ) ( 2170 -2022 -1338 ) ( 2168 -1990 -1340 ) BASEFLR01 -16 -6 0 0.75 1 ",
+       whole_within, alignment_exact},
       {"( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top [ 1 0 0 8.5 ] [ 0 -1 0 0 ] 90 0.333333 1",
        whole_valve_to_standard, "( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) top 8 0 90 0.333 1 ",
        whole_within, alignment_exact},
@@ -295,6 +309,24 @@ TEST(ChooseWholePoints, KeepsThePlaneWhereItHasWholePoints) {
       {"whole", {{0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {1.0, 0.0, 0.0}}, 0},
       {"x + 2z = 96", {{0.5, 0.0, 47.75}, {0.5, 64.0, 47.75}, {64.5, 0.0, 15.75}}, 0},
       {"3x + 4y = 7", {{1.4, 0.7, 0.0}, {1.4, 0.7, 64.0}, {-2.6, 3.7, 0.0}}, 0},
+      // Normals past the slopes of an editor's grid, as brushes turned by hand have them: a
+      // wall turned about z, a plane turned about two axes, and one near an axis.
+      {"17x + 64y = 1000",
+       {{1000.0 / 17, 0.0, 0.0}, {1000.0 / 17, 0.0, 64.0}, {(1000.0 - 64 * 16) / 17, 16.0, 0.0}},
+       0},
+      {"37x - 20y + 64z = 2011",
+       {{0.0, 0.0, 2011.0 / 64},
+        {64.0, 0.0, (2011.0 - 37 * 64) / 64},
+        {0.0, 64.0, (2011.0 + 20 * 64) / 64}},
+       0},
+      {"5x + 256z = 777",
+       {{0.0, 0.0, 777.0 / 256}, {0.0, 64.0, 777.0 / 256}, {256.0, 0.0, (777.0 - 5 * 256) / 256}},
+       0},
+      // Past the largest component tried, 256: no whole normal up to it lies near enough over
+      // 256 units.
+      {"x + 300z = 50",
+       {{0.0, 0.0, 50.0 / 300}, {0.0, 256.0, 50.0 / 300}, {256.0, 0.0, (50.0 - 256) / 300}},
+       1},
       {"z = 986.6667", {{64.0, 0.0, 986.6667}, {0.0, 0.0, 986.6667}, {0.0, 64.0, 986.6667}}, 1},
       // Rounded, these would make a line: spread out first.
       {"tiny face", {{0.1, 0.1, 0.3}, {0.3, 0.1, 0.3}, {0.1, 0.4, 0.3}}, 1},
