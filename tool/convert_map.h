@@ -87,6 +87,9 @@ struct pass_result {
   face_counts faces;
   alignment_report alignment;
   whole_number_report whole;
+  // The header's format name that has no counterpart in Valve 220, "Hexen2" or "Daikatana", kept
+  // as it is over faces written in Valve 220; null when there is none (layout_markers).
+  const char* kept_format = nullptr;
 };
 
 // "-" as a path: standard input as the input path, standard output as the output path. Any

@@ -105,6 +105,17 @@ struct layout_markers {
   std::size_t hold_start;  // where the held output begins in the writer's buffer
   held_line held[max_held_lines];
   std::size_t held_count;
+  // The last held line is a face line whose conversion the pass is writing after the held output:
+  // its length is known at the next line.
+  int held_face_open;
+  // Before the first worldspawn line: the lone "{" lines less the lone "}" lines so far. A
+  // "mapversion" line is held only at 1, among an entity's keys (not before any entity, nor in a
+  // brush).
+  int entity_depth;
+  int after_game_line;  // the line before was a "// Game:" line: a format line now names a game's
+  // The first format name copied as it is, "Hexen2" or "Daikatana", in a map whose faces are
+  // written in Valve 220, which editors do not read under it; null when there is none.
+  const char* kept_format;
 };
 
 // The markers' state at the start of a pass.
@@ -122,7 +133,7 @@ void end_marker_hold(layout_markers* markers, std::string_view line_end, line_wr
 // 1 once the first worldspawn line and the holds are behind: from there what the rules do to a
 // line no longer depends on the lines before it.
 inline int markers_settled(const layout_markers& markers) {
-  return markers.worldspawn_seen && markers.hold == hold_none;
+  return markers.worldspawn_seen && markers.hold == hold_none && !markers.after_game_line;
 }
 
 // 1 for a line that no marker rule takes and that leaves the markers as they are, once they have
