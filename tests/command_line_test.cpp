@@ -126,6 +126,93 @@ TEST(CommandLine, ReadsOptionsAnywhereBeforeOrAfterThePaths) {
   EXPECT_EQ(read_file(dashed), read_file(dir.path() / "after.map"));
 }
 
+// Options as people type them: "-h" and "-v" answer as --help and --version; any other argument
+// that starts with "-" (but "-" alone, a standard stream) is an unknown option, refused with the
+// way to the help before any file is opened, wherever it stands; after "--" it is a path.
+TEST(CommandLine, TakesShortOptionsAndRefusesUnknownDashes) {
+  TempDir dir;
+  write_file(dir.path() / "in.map", "{\n\"classname\" \"worldspawn\"\n}\n");
+  const std::string usage_end = std::string(" <input.map> <output.map>\n") + option_lines;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;  // stdout begins with it ("" : stdout is empty)
+    std::string err;        // stderr begins with it, and then ends with the usage, when not ""
+    const char* written;    // the file the run writes in the folder, or null
+  } cases[] = {
+      {"-h", {"-h"}, 0, banner, "", nullptr},
+      {"-h after the paths", {"in.map", "out.map", "-h"}, 0, banner, "", nullptr},
+      {"-v", {"-v"}, 0, "map220 1.0.0\n", "", nullptr},
+      {"-v before the paths", {"-v", "in.map", "out.map"}, 0, "map220 1.0.0\n", "", nullptr},
+      {"-k after the paths",
+       {"in.map", "out.map", "-k"},
+       1,
+       "",
+       "map220: unknown option '-k'; see --help\n",
+       nullptr},
+      {"-k before them",
+       {"-k", "in.map", "out.map"},
+       1,
+       "",
+       "map220: unknown option '-k'; see --help\n",
+       nullptr},
+      {"a dashed output path",
+       {"in.map", "-out.map"},
+       1,
+       "",
+       "map220: unknown option '-out.map'; see --help\n",
+       nullptr},
+      {"-h is no help after --", {"--", "-h", "out.map"}, 1, "", "", nullptr},
+      {"a long unknown one",
+       {"--kep-alignment", "in.map", "out.map"},
+       1,
+       "",
+       "map220: unknown option '--kep-alignment'; see --help\n",
+       nullptr},
+      {"a dashed path after --",
+       {"in.map", "--", "-k.map"},
+       0,
+       "Conversion complete!",
+       "",
+       "-k.map"},
+      {"- alone is standard output", {"in.map", "-"}, 0, "{\n", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_setup setup;
+    setup.folder = dir.path();
+    run_result run = run_tool(c.args, setup);
+    EXPECT_EQ(c.status, run.status);
+    if (c.out_start.empty()) {
+      EXPECT_EQ("", run.out);
+    } else {
+      EXPECT_EQ(0u, run.out.find(c.out_start)) << run.out;
+    }
+    if (!c.err.empty()) {
+      EXPECT_EQ(0u, run.err.find(c.err)) << run.err;
+      EXPECT_TRUE(run.err.ends_with(usage_end)) << run.err;
+    } else {
+      EXPECT_EQ(std::string::npos, run.err.find("unknown option")) << run.err;
+    }
+    if (c.err.empty() && c.status == 0) {
+      EXPECT_EQ(std::string(c.args.back() == "-" ? "Conversion complete! Output saved to standard "
+                                                   "output\n"
+                                                 : ""),
+                run.err.substr(0, run.err.find("map220: no brush")));
+    }
+    // Nothing but the input and what the run is to write.
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "in.map" || (c.written != nullptr && name == c.written)) << name;
+    }
+    if (c.written != nullptr) {
+      EXPECT_TRUE(fs::exists(dir.path() / c.written));
+      fs::remove(dir.path() / c.written);
+    }
+  }
+}
+
 // --to takes valve220 or standard, as the next argument or after "="; anything else, or nothing,
 // is an error that names both, and no file is opened.
 TEST(CommandLine, ReadsTheTargetLayout) {

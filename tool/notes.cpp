@@ -164,6 +164,16 @@ std::size_t write_notes(const pass_result& result, const convert_options& option
   if (options.target == target_automatic && faces.from_valve > 0 && faces.from_standard > 0) {
     note_mixed_layouts(&notes, faces);
   }
+  if (result.kept_format != nullptr) {
+    // "map220: the map's format, Hexen2, has no Valve 220 form and is kept; editors will not read
+    // the converted faces under it"
+    add_text(&notes, "map220: the map's format, ");
+    add_text(&notes, result.kept_format);
+    add_text(&notes,
+             ", has no Valve 220 form and is kept; editors will not read the converted faces "
+             "under it");
+    end_line(&notes);
+  }
   if (options.keep_alignment && result.alignment.fitted + result.alignment.invalid > 0) {
     note_alignment(&notes, result.alignment);
   }

@@ -18,6 +18,8 @@ constexpr std::size_t notes_text_size = 2048;
 //   map220: no brush faces found; the input may not be a map        (no face read in a layout)
 //   map220: the map mixes both layouts (12 Valve 220 faces, 30 standard ones), and so does the
 //           output; --to valve220 or --to standard brings it to one layout    (no --to)
+//   map220: the map's format, Hexen2, has no Valve 220 form and is kept; editors will not read
+//           the converted faces under it         (a "// Game:" header's Hexen2 or Daikatana)
 //   map220: 2 faces could not keep their texture exactly (lines 4, 6 of the input map):
 //   map220:   1 slanted or stretched in a way the standard layout cannot hold, ...
 //   map220:   1 whose texture cannot be laid on the face (...), converted as without ...
