@@ -788,4 +788,111 @@ INSTANTIATE_TEST_SUITE_P(Maps, RealMapTest, testing::ValuesIn(real_maps()),
                            return name;
                          });
 
+// The real maps of each game with an editor's header, converted and converted back: the format
+// line becomes the name of the map's own game each way, the rest as for every real map, and,
+// where the machine has TrenchBroom's map reader (tbread, beside the maps), the editor opens both
+// conversions under that name; Hexen 2's map, whose format is kept, is noted and opens again
+// once back in its own layout.
+struct game_map {
+  const char* path;  // under SHARED_MAP_DIR
+  const char* once;  // the format line's name after one conversion, and after two
+  const char* back;
+};
+
+class GameMapTest : public testing::TestWithParam<game_map> {};
+
+// "ok Valve entities=..." as tbread prints it for the map, or "" where tbread cannot run here.
+std::string tbread_says(const fs::path& map) {
+  fs::path tbread = fs::path(SHARED_MAP_DIR) / ".." / "tools" / "tbread" / "tbread";
+  if (!fs::exists(tbread)) {
+    return "";
+  }
+  std::string command = "'" + tbread.string() + "' '" + map.string() + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return "";
+  }
+  std::string said;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    said += buffer;
+  }
+  int status = pclose(pipe);
+  int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exit_code == 0 || exit_code == 1 ? said : "";  // else its libraries are missing
+}
+
+std::string second_line(const std::string& text) {
+  std::size_t start = text.find('\n') + 1;
+  std::size_t end = text.find_first_of("\r\n", start);
+  return text.substr(start, end - start);
+}
+
+TEST_P(GameMapTest, WritesTheFormatOfItsGameBothWays) {
+  const game_map& game = GetParam();
+  fs::path input = fs::path(SHARED_MAP_DIR) / game.path;
+  if (!fs::exists(input)) {
+    GTEST_SKIP() << input << " is not on this machine";
+  }
+  TempDir dir;
+  fs::path once = dir.path() / "once.map";
+  fs::path twice = dir.path() / "twice.map";
+  run_result first = run_tool({input.string(), once.string()});
+  ASSERT_EQ(0, first.status) << first.err;
+  run_result second = run_tool({once.string(), twice.string()});
+  ASSERT_EQ(0, second.status) << second.err;
+  std::string original = read_file(input);
+  std::string converted = read_file(once);
+  std::string back = read_file(twice);
+  EXPECT_EQ(std::string("// Format: ") + game.once, second_line(converted));
+  EXPECT_EQ(std::string("// Format: ") + game.back, second_line(back));
+  EXPECT_EQ(original.substr(0, original.find('\n')), converted.substr(0, converted.find('\n')));
+  EXPECT_EQ("", check_conversion(original, converted).problem);
+  EXPECT_EQ("", check_conversion(converted, back).problem);
+  EXPECT_EQ("", check_round_trip(original, back));
+  int kept = std::string(game.once) == game.back;
+  const std::string note = std::string("map220: the map's format, ") + game.once +
+                           ", has no Valve 220 form and is kept; editors will not read the "
+                           "converted faces under it\n";
+  EXPECT_EQ(kept, first.err.find(note) != std::string::npos) << first.err;
+  EXPECT_EQ(std::string::npos, second.err.find("has no Valve 220 form")) << second.err;
+  std::string opened_once = tbread_says(once);
+  std::string opened_back = tbread_says(twice);
+  if (opened_once.empty() || opened_back.empty()) {
+    return;  // no TrenchBroom reader here: the header is all that is checked
+  }
+  EXPECT_EQ(0u, opened_back.find(std::string("ok ") + game.back + " entities=")) << opened_back;
+  if (kept) {
+    EXPECT_EQ(0u, opened_once.find("error: ")) << opened_once;  // Valve 220 faces under Hexen2
+  } else {
+    EXPECT_EQ(0u, opened_once.find(std::string("ok ") + game.once + " entities=")) << opened_once;
+  }
+}
+
+const game_map game_maps[] = {
+    {"ericw-tools/LibreQuake/e3m4.map", "Standard", "Valve"},         // Quake, Valve
+    {"ericw-tools/qbspfeatures.map", "Standard", "Valve"},            // Quake, Valve
+    {"ericw-tools/light_general.map", "Valve", "Standard"},           // Quake, Standard
+    {"trenchbroom/rtz_q1.map", "Valve", "Standard"},                  // Quake, Standard
+    {"ericw-tools/hl_currents.map", "Standard", "Valve"},             // Half-Life, Valve
+    {"ericw-tools/hl_light_black.map", "Valve", "Standard"},          // Half-Life, Standard
+    {"ericw-tools/h2rotate.map", "Hexen2", "Hexen2"},                 // Hexen 2
+    {"ericw-tools/q2_tjunc_matrix.map", "Quake2 (Valve)", "Quake2"},  // Quake 2
+    {"ericw-tools/q2_areaportal.map", "Quake2", "Quake2 (Valve)"},    // Quake 2, Valve
+    {"ericw-tools/q2_hdrtest.map", "Standard", "Valve"},              // Quake 2, "Valve"
+    {"supermatt-q2maps/smctf1.map", "Quake2", "Quake2 (Valve)"},      // Quake 2 RE
+    {"trenchbroom/initial_neverball_map.map", "Quake3 (Valve)", "Quake3 (legacy)"},  // Quake3
+};
+
+INSTANTIATE_TEST_SUITE_P(Maps, GameMapTest, testing::ValuesIn(game_maps),
+                         [](const testing::TestParamInfo<game_map>& map) {
+                           std::string name = fs::path(map.param.path).stem().string();
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) {
+                               c = '_';
+                             }
+                           }
+                           return name;
+                         });
+
 }  // namespace
