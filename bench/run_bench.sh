@@ -6,7 +6,7 @@
 # Builds the bench preset (the release build plus the benchmark's programs), generates the
 # benchmark maps into build/bench-data/ (once; they are deterministic), checks that map220 writes
 # the same bytes as the plain reference converter on every generated map and on every real map in
-# tests/maps/, then times both directions on the 100 MB maps against a dd copy of the same file,
+# tests/fixtures/real/, then times both directions on the 100 MB maps against a dd copy of the same file,
 # without and with --keep-alignment, on each processor count of LIST (comma-separated; "all" is
 # every processor the script may use; default all,1,2: dd and map220 both run under taskset on
 # the first N of them), and reports the peak resident memory of map220 at 10 MB and 100 MB, both
@@ -81,7 +81,7 @@ fi
 echo "== Output check: map220 against the reference converter, byte for byte"
 checked=0
 failed=0
-for input in "$data"/std-10M*.map "$data"/valve-10M*.map "$data"/*-100M.map "$root"/tests/maps/*.map; do
+for input in "$data"/std-10M*.map "$data"/valve-10M*.map "$data"/*-100M.map "$root"/tests/fixtures/real/*.map; do
   "$map220" "$input" "$data/check-map220.map" >/dev/null
   "$reference" "$input" "$data/check-reference.map"
   if cmp -s "$data/check-map220.map" "$data/check-reference.map"; then

@@ -1,6 +1,6 @@
 # Cross-compiling map220.exe for 64-bit Windows with the MinGW-w64 GCC of a Linux machine
 # (Debian: g++-mingw-w64-x86-64). The win32 thread model is enough, since the tool's threads are
-# the system's own (tool/threads_windows.cpp), not the C++ library's; its runtime then needs no
+# the system's own (tool/platform/threads_windows.cpp), not the C++ library's; its runtime then needs no
 # winpthread library at all.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -230,10 +230,6 @@ void derive_texture_axes(const vector3& p1, const vector3& p2, const vector3& p3
 // and the trailing part every byte up to a line feed. The template's first byte, "(", must be the
 // text's first.
 
-inline int is_white_byte(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');  // tab, line feed, vertical tab, form feed, CR
-}
-
 // Reads face_text as a line of layout, field i of the template into fields[placement.place[i]]
 // unless it is dropped: a number as a number field, its text the bytes read_number took; a name
 // and the trailing part as text fields. Returns 1 when the text holds every field of the layout,
@@ -269,7 +265,7 @@ inline std::size_t format_number_inline(float value, char* text) {
       int negative = whole < 0;
       text[0] = '-';
       text[negative] = static_cast<char>('0' + (negative ? -whole : whole));
-      return static_cast<std::size_t>(negative + 1);
+      return static_cast<std::size_t>(negative) + 1;
     }
   }
   return format_number(value, text);

@@ -20,7 +20,7 @@ struct face_scan {
 // compiler would otherwise store the position at every byte.
 void skip_white(face_scan* scan) {
   const char* p = scan->p;
-  while (p < scan->end && is_white_byte(*p)) {
+  while (p < scan->end && is_white(*p)) {
     ++p;
   }
   scan->p = p;
@@ -64,7 +64,7 @@ template <const line_template& layout, std::size_t i, std::size_t... k>
 int read_word(face_scan* scan, face_field* field) {
   const char* begin = scan->p;
   const char* p = begin;
-  while (p < scan->end && !is_white_byte(*p)) {
+  while (p < scan->end && !is_white(*p)) {
     ++p;
   }
   scan->p = p;

@@ -13,6 +13,13 @@
 // The longest face text a conversion is given: a line piece of 1023 bytes.
 constexpr std::size_t max_face_text = 1023;
 
+// The white space of a map line, wherever the tool skips or matches it: a blank, a tab, a line
+// feed, a vertical tab, a form feed, a CR. The face test of the pass and the face readers both
+// take it from here.
+inline int is_white(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // The longest number text: "-340282346638528859811704183484516925440", the largest float.
 constexpr std::size_t max_number_text = 40;
 constexpr std::size_t number_text_size = 48;  // a number text and room to spare

@@ -287,7 +287,7 @@ const char* read_plain_field(const char* p, const char* end, face_field* field, 
 inline int read_plain_rest(const char* p, const char* end, face_field* field) {
   std::string_view rest;
   if (p != end) {
-    if (*p != ' ' || (p + 1 != end && is_white_byte(p[1]))) {
+    if (*p != ' ' || (p + 1 != end && is_white(p[1]))) {
       return 0;
     }
     ++p;

@@ -26,7 +26,7 @@ constexpr std::size_t max_compared_text = max_face_text;
 // described: in single precision, the bound itself excluded.
 constexpr float integer_tolerance = 0.0001f;
 
-int is_white(char c) {
+int is_space_byte(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -284,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_shortest_text(std::bit_cast<float>(bits));
 
   // strtof skips leading white space, read_number does not: such texts are not compared.
-  if (size == 0 || size > max_compared_text || is_white(static_cast<char>(data[0]))) {
+  if (size == 0 || size > max_compared_text || is_space_byte(static_cast<char>(data[0]))) {
     return 0;
   }
   compare_with_strtof(std::string(reinterpret_cast<const char*>(data), size));

@@ -47,7 +47,7 @@ echo "== clang-tidy on the tool"
 # code of their own for Windows, also with the build of map220.exe that the tests made.
 sources=()
 windows_sources=()
-for source in face/*.cpp tool/*.cpp; do
+for source in $(git ls-files "face/*.cpp" "tool/*.cpp"); do
   case "$source" in
     *_windows.cpp) windows_sources+=("$source") ;;
     *) sources+=("$source")

@@ -42,7 +42,7 @@ foreach(memcheck_case IN ITEMS "64u_rabbit.map|standard" "q2_tjunc_matrix.map|va
   list(GET memcheck_fields 1 memcheck_layout)
   add_test(NAME memcheck_to_${memcheck_layout}
            COMMAND ${CMAKE_COMMAND} -Dtool=$<TARGET_FILE:map220>
-                   -Dinput_map=${CMAKE_CURRENT_SOURCE_DIR}/maps/${memcheck_map}
+                   -Dinput_map=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/real/${memcheck_map}
                    -Doutput_map=${CMAKE_CURRENT_BINARY_DIR}/memcheck/${memcheck_map}
                    -Doutput_layout=${memcheck_layout} -P ${CMAKE_CURRENT_LIST_FILE})
   set_tests_properties(memcheck_to_${memcheck_layout} PROPERTIES

@@ -32,7 +32,7 @@ set(map220_wine_environment
     WINEPREFIX=${map220_windows_dir}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 
 add_test(NAME windows.wine_prefix
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_cases.sh prefix ${map220_exe})
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end/windows_cases.sh prefix ${map220_exe})
 set_tests_properties(windows.wine_prefix PROPERTIES
   FIXTURES_SETUP map220_wine ENVIRONMENT "${map220_wine_environment}" TIMEOUT 600)
 
@@ -45,14 +45,14 @@ if(CMAKE_COMPILE_WARNING_AS_ERROR)
 endif()
 add_custom_command(OUTPUT ${map220_hold_open}
   COMMAND ${MAP220_MINGW_CXX} -O2 ${map220_hold_open_warnings} -static -municode
-          -o ${map220_hold_open} ${CMAKE_CURRENT_SOURCE_DIR}/hold_open_windows.cpp
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/hold_open_windows.cpp)
+          -o ${map220_hold_open} ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end/hold_open_windows.cpp
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end/hold_open_windows.cpp)
 add_custom_target(map220_hold_open ALL DEPENDS ${map220_hold_open})
 
 foreach(case console_bytes console_letters same_file_names wildcards pipe dash three_paths replace
              held_open)
   add_test(NAME windows.${case}
-           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_cases.sh ${case} ${map220_exe}
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end/windows_cases.sh ${case} ${map220_exe}
                    ${map220_hold_open})
   set_tests_properties(windows.${case} PROPERTIES
     FIXTURES_REQUIRED map220_wine ENVIRONMENT "${map220_wine_environment}" SKIP_RETURN_CODE 77)
@@ -61,7 +61,7 @@ endforeach()
 add_test(NAME windows.compare_builds
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/compare_builds.sh
                  $<TARGET_FILE:map220> ${map220_exe} ${PROJECT_SOURCE_DIR}/examples
-                 ${CMAKE_CURRENT_SOURCE_DIR}/maps ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+                 ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/real ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/pairs)
 set_tests_properties(windows.compare_builds PROPERTIES
   FIXTURES_REQUIRED map220_wine ENVIRONMENT "${map220_wine_environment}")
 

@@ -20,10 +20,6 @@ struct map_files {
   int output_open;
 };
 
-pass_result failed_step(pass_status status, failure_reason reason) {
-  return pass_result{status, reason, {}, {}, {}};
-}
-
 // The input at path, or stdin for "-".
 std::FILE* open_input(const char* path) {
   return names_standard_stream(path) ? open_standard_stream(stdin) : open_map_file(path, "rb");
@@ -45,10 +41,10 @@ int open_output(output_file* output, const char* path, failure_reason* reason) {
 pass_result open_map_files(map_files* files, const char* input_path, const char* output_path) {
   files->input = open_input(input_path);
   if (files->input == nullptr) {
-    return failed_step(pass_input_not_opened, errno);
+    return pass_ended(pass_input_not_opened, errno);
   }
   if (is_input_file(files->input, output_path)) {
-    return failed_step(pass_same_file, 0);
+    return pass_ended(pass_same_file, 0);
   }
   files->input_begun = 1;
   pass_result result = begin_map_input(&files->map, files->input);
@@ -57,7 +53,7 @@ pass_result open_map_files(map_files* files, const char* input_path, const char*
   }
   failure_reason reason = 0;
   if (!open_output(&files->output, output_path, &reason)) {
-    return failed_step(pass_output_not_opened, reason);
+    return pass_ended(pass_output_not_opened, reason);
   }
   files->output_open = 1;
   return result;

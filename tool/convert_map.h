@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-#include "file_system.h"
+#include "failure_reason.h"
 
 // How a conversion ended. The pass over two streams ends in pass_completed, pass_read_failed,
 // pass_write_failed or pass_out_of_memory; the others are the steps around it, on the files.
@@ -33,9 +33,11 @@ enum target_layout {
 };
 
 // What the command line asks of a conversion beyond its two paths.
+// Each has its default, so that a caller names only the options it sets:
+// {.keep_alignment = 1, .target = target_standard}.
 struct convert_options {
-  int keep_alignment;     // faces keep their textures where they were (alignment_result)
-  target_layout target;   // the layout written (target_automatic: the other one, face by face)
+  int keep_alignment = 0;                   // faces keep their textures where they were
+  target_layout target = target_automatic;  // the layout written (automatic: the other one)
   int whole_numbers = 0;  // standard lines written in whole numbers (whole_result)
 };
 
@@ -87,10 +89,25 @@ struct pass_result {
   face_counts faces;
   alignment_report alignment;
   whole_number_report whole;
+  // The layout whose markers the output got, target_valve220 or target_standard: the target, or
+  // without one the other of the input's first face line. target_automatic when the pass did not
+  // run.
+  target_layout layout_written;
   // The header's format name that has no counterpart in Valve 220, "Hexen2" or "Daikatana", kept
   // as it is over faces written in Valve 220; null when there is none (layout_markers).
-  const char* kept_format = nullptr;
+  const char* kept_format;
 };
+
+// A result without counts: how a conversion ended before its pass counted anything.
+inline pass_result pass_ended(pass_status status, failure_reason reason = 0) {
+  return pass_result{.status = status,
+                     .reason = reason,
+                     .faces = {},
+                     .alignment = {},
+                     .whole = {},
+                     .layout_written = target_automatic,
+                     .kept_format = nullptr};
+}
 
 // "-" as a path: standard input as the input path, standard output as the output path. Any
 // other spelling ("./-") names a file.

@@ -1,7 +1,7 @@
 // The header's format names, by game and layout.
 #include "format_names.h"
 
-#include "line_stream.h"
+#include "face_line.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The layout markers: which layout the input is in, and the rules that give the output the
 // markers of the layout it is written in.
+#include "layout_markers.h"
+
 #include <cassert>
 #include <cstring>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "brush_run.h"
 #include "face_line.h"
 #include "file_system.h"
 #include "format_names.h"

@@ -13,12 +13,7 @@
 
 constexpr std::size_t line_buffer_size = 1024;  // a line piece, its terminating zero included
 constexpr std::size_t max_piece_length = line_buffer_size - 1;
-constexpr std::size_t stream_buffer_size = 256 * 1024;
-
-// The white space of a map line: a blank, a tab, a line feed, a vertical tab, a form feed, a CR.
-inline int is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr std::size_t stream_buffer_size = std::size_t{256} * 1024;
 
 enum line_end_style { line_end_unknown, line_end_lf, line_end_crlf };
 

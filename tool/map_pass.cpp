@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "brush_run.h"
 #include "face_line.h"
 #include "line_batches.h"
 #include "threads.h"
@@ -12,12 +13,12 @@ namespace {
 // A result without counts: the reader's failure, or pass_completed.
 pass_result input_result(const line_reader& reader) {
   if (reader.out_of_memory) {
-    return pass_result{pass_out_of_memory, 0, {}, {}, {}};
+    return pass_ended(pass_out_of_memory);
   }
   if (reader.failed) {
-    return pass_result{pass_read_failed, reader.error_number, {}, {}, {}};
+    return pass_ended(pass_read_failed, reader.error_number);
   }
-  return pass_result{pass_completed, 0, {}, {}, {}};
+  return pass_ended(pass_completed);
 }
 
 // 1 when a face line is in the target layout already, by its own content.
@@ -182,7 +183,7 @@ std::string_view find_face_text(const map_line& line) {
 
 pass_result begin_map_input(map_input* input, std::FILE* file) {
   if (!open_line_reader(&input->reader, file)) {
-    return pass_result{pass_out_of_memory, 0, {}, {}, {}};
+    return pass_ended(pass_out_of_memory);
   }
   input->input_is_valve = detect_valve_format(&input->reader);
   return input_result(input->reader);
@@ -234,11 +235,12 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   int written = flush_line_writer(&writer);
   pass_result result = input_result(*reader);
   if (result.status == pass_completed && !written) {
-    result = pass_result{pass_write_failed, writer.error_number, {}, {}, {}};
+    result = pass_ended(pass_write_failed, writer.error_number);
   }
   result.faces = state.faces;
   result.alignment = state.alignment;
   result.whole = state.whole;
+  result.layout_written = state.markers.output_is_valve ? target_valve220 : target_standard;
   result.kept_format = state.markers.kept_format;
   return result;
 }

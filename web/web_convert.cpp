@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "convert_map.h"
-#include "map_pass.h"
 #include "notes.h"
 
 namespace {
@@ -28,19 +27,6 @@ convert_options read_page_choices(const page_choices& choices) {
   return options;
 }
 
-// The layout the map goes to when the tool decides: the other one than its first face line's.
-int automatic_target(const char* input_path) {
-  std::FILE* file = std::fopen(input_path, "rb");
-  if (file == nullptr) {
-    return page_valve220;
-  }
-  map_input map;
-  int input_is_valve = begin_map_input(&map, file).status == pass_completed && map.input_is_valve;
-  end_map_input(&map);
-  (void)std::fclose(file);
-  return input_is_valve ? page_standard : page_valve220;
-}
-
 }  // namespace
 
 // What the worker calls. Returns the layout the output is in (page_valve220 or
@@ -48,12 +34,13 @@ int automatic_target(const char* input_path) {
 // on stderr in each case.
 extern "C" int web_convert(const char* input_path, const char* output_path, int keep_alignment,
                            int target, int whole_numbers) {
-  convert_options options = read_page_choices(page_choices{keep_alignment, target, whole_numbers});
-  int output_target = target != page_automatic ? target : automatic_target(input_path);
+  convert_options options = read_page_choices(page_choices{
+      .keep_alignment = keep_alignment, .target = target, .whole_numbers = whole_numbers});
   pass_result result = convert_map_file(input_path, output_path, options);
   if (result.status != pass_completed) {
     return 0;
   }
+  int output_target = result.layout_written == target_standard ? page_standard : page_valve220;
   char notes[notes_text_size];
   if (write_notes(result, options, notes, sizeof notes) > 0) {
     (void)std::fputs(notes, stderr);

@@ -388,12 +388,12 @@ async function main() {
   const { server, requests: served, url: server_url } = await start_server();
   const file_url = "file://" + path.resolve(page_path);
   const api_inputs = [
-    ...list_maps("examples"), ...list_maps("tests/maps"), ...list_maps("tests/fixtures"),
+    ...list_maps("examples"), ...list_maps("tests/fixtures/real"), ...list_maps("tests/fixtures/pairs"),
     ...list_maps("fuzz/corpus/map_pass", true),
   ];
   const form_inputs = [
     ...list_maps("examples"),
-    ...["mixedFormats.map", "64u_rabbit.map", "dm1.map"].map((name) => path.join(source_dir, "tests/maps", name)),
+    ...["mixedFormats.map", "64u_rabbit.map", "dm1.map"].map((name) => path.join(source_dir, "tests/fixtures/real", name)),
   ];
   const dash_map = path.join(fs.mkdtempSync(path.join(work_dir, "names-")), "-");
   fs.copyFileSync(path.join(source_dir, "examples/room_standard.map"), dash_map);

@@ -30,32 +30,32 @@ TEST(WriteNotes, CountsTheMovedTexturesOfTheFacesConverted) {
   } cases[] = {
       {"most of a map",
        {5145, 0, 3, 0, 4911, 0},
-       {0, target_automatic},
+       {},
        "map220: 4911 of 5145 faces converted now show their texture differently" + keeps},
       {"one of one",
        {0, 1, 0, 0, 1, 0},
-       {0, target_automatic},
+       {},
        "map220: 1 of 1 face converted now shows its texture differently" + keeps},
       {"copied faces left out",
        {0, 3, 0, 2, 2, 0},
-       {0, target_valve220},
+       {.target = target_valve220},
        "map220: 2 of 3 faces converted now show their texture differently" + keeps},
       {"none moved",
        {4, 4, 0, 0, 0, 0},
-       {0, target_automatic},
+       {},
        "map220: the map mixes both layouts (4 Valve 220 faces, 4 standard ones), and so does the "
        "output; --to valve220 or --to standard brings it to one layout\n"},
       {"moved and mixed",
        {1, 2, 0, 0, 3, 0},
-       {0, target_automatic},
+       {},
        "map220: 3 of 3 faces converted now show their texture differently" + keeps +
            "map220: the map mixes both layouts (1 Valve 220 face, 2 standard ones), and so does "
            "the output; --to valve220 or --to standard brings it to one layout\n"},
-      {"kept with --keep-alignment", {0, 3, 0, 0, 3, 0}, {1, target_automatic}, ""},
-      {"only copied faces", {0, 0, 0, 7, 0, 1}, {0, target_standard}, ""},
+      {"kept with --keep-alignment", {0, 3, 0, 0, 3, 0}, {.keep_alignment = 1}, ""},
+      {"only copied faces", {0, 0, 0, 7, 0, 1}, {.target = target_standard}, ""},
       {"only unread faces",
        {0, 0, 2, 0, 0, 0},
-       {0, target_automatic},
+       {},
        "map220: no brush faces found; the input may not be a map\n"},
   };
   for (const auto& c : cases) {
@@ -105,8 +105,9 @@ TEST(WriteNotes, CountsTheFacesAndPlanesThatWholeNumbersMove) {
     result.faces = {10, 0, 0, 0, 0, 0};
     result.whole = c.whole;
     char text[notes_text_size];
-    std::size_t length = write_notes(result, convert_options{1, target_automatic, c.whole_numbers},
-                                     text, sizeof text);
+    std::size_t length =
+        write_notes(result, convert_options{.keep_alignment = 1, .whole_numbers = c.whole_numbers},
+                    text, sizeof text);
     EXPECT_EQ(c.notes, std::string(text, length));
   }
 }
@@ -120,7 +121,7 @@ TEST(WriteNotes, CutsNotesToTheBuffer) {
     SCOPED_TRACE(size);
     char text[130];
     std::memset(text, '#', sizeof text);
-    std::size_t length = write_notes(result, convert_options{0, target_automatic}, text, size);
+    std::size_t length = write_notes(result, convert_options{}, text, size);
     EXPECT_EQ(size - 1, length);
     EXPECT_EQ('\0', text[length]);
     EXPECT_EQ('#', text[size]);

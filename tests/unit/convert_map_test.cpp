@@ -279,7 +279,7 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
     SCOPED_TRACE(line_end == std::string("\n") ? "LF" : "CR LF");
     pass_result line_by_line{};
     std::string expected = convert_with(map, pass_threads{0, default_batch_size},
-                                        convert_options{1, target_automatic}, &line_by_line);
+                                        convert_options{.keep_alignment = 1}, &line_by_line);
     const alignment_report& by_line = line_by_line.alignment;
     EXPECT_EQ(fitted, by_line.fitted);
     EXPECT_EQ(invalid, by_line.invalid);
@@ -291,7 +291,7 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
           pass_threads{9, 2048}, pass_threads{2, 5000}, pass_threads{3, default_batch_size}}) {
       pass_result blocks{};
       EXPECT_EQ(expected,
-                convert_with(map, threads, convert_options{1, target_automatic}, &blocks));
+                convert_with(map, threads, convert_options{.keep_alignment = 1}, &blocks));
       const alignment_report& in_blocks = blocks.alignment;
       EXPECT_EQ(by_line.fitted, in_blocks.fitted);
       EXPECT_EQ(by_line.invalid, in_blocks.invalid);
@@ -301,8 +301,7 @@ TEST(ConvertMapLines, ReportsFacesThatCannotKeepTheirAlignment) {
     }
     // Without the option nothing is reported, and the faces convert as they always have.
     pass_result none{};
-    std::string plain =
-        convert_with(map, pass_threads{3, 2048}, convert_options{0, target_automatic}, &none);
+    std::string plain = convert_with(map, pass_threads{3, 2048}, convert_options{}, &none);
     EXPECT_EQ(0u, none.alignment.fitted + none.alignment.invalid + none.alignment.line_count);
     EXPECT_EQ(convert_with(map, pass_threads{0, default_batch_size}), plain);
     EXPECT_NE(expected, plain);
@@ -344,7 +343,7 @@ TEST(ConvertMapLines, CountsTheFacesByWhatBecameOfThem) {
     for (int keep_alignment : {0, 1}) {
       pass_result result{};
       convert_with(head + c.line + "\n", pass_threads{0, default_batch_size},
-                   convert_options{keep_alignment, target_automatic}, &result);
+                   convert_options{.keep_alignment = keep_alignment}, &result);
       auto count_of = [&](face_kind kind) { return c.kind == kind ? 1ull : 0ull; };
       EXPECT_EQ(count_of(from_standard), result.faces.from_standard);
       EXPECT_EQ(count_of(from_valve), result.faces.from_valve);
@@ -362,7 +361,7 @@ TEST(ConvertMapLines, CountsTheFacesByWhatBecameOfThem) {
     for (pass_threads threads : {pass_threads{0, default_batch_size}, pass_threads{3, 2048}}) {
       SCOPED_TRACE(std::to_string(keep_alignment) + ", " + std::to_string(threads.workers));
       pass_result result{};
-      convert_with(map, threads, convert_options{keep_alignment, target_automatic}, &result);
+      convert_with(map, threads, convert_options{.keep_alignment = keep_alignment}, &result);
       EXPECT_EQ(totals[from_standard], result.faces.from_standard);
       EXPECT_EQ(totals[from_valve], result.faces.from_valve);
       EXPECT_EQ(totals[unread], result.faces.unread);
@@ -370,7 +369,7 @@ TEST(ConvertMapLines, CountsTheFacesByWhatBecameOfThem) {
     testing::internal::CaptureStderr();
     pass_result file =
         convert_map_file((dir.path() / "in.map").c_str(), (dir.path() / "out.map").c_str(),
-                         convert_options{keep_alignment, target_automatic});
+                         convert_options{.keep_alignment = keep_alignment});
     testing::internal::GetCapturedStderr();  // the faces that did not keep their alignment
     EXPECT_EQ(pass_completed, file.status);
     EXPECT_EQ(totals[from_standard], file.faces.from_standard);
@@ -437,6 +436,39 @@ TEST(ConvertMapLines, ReportsAReadFailureInBlocks) {
   EXPECT_EQ(faces[0].from_standard, faces[1].from_standard);
   EXPECT_EQ(faces[0].unread, faces[1].unread);
   EXPECT_GT(faces[0].from_standard, 0u);
+}
+
+// The result says which layout's markers the output got, as the page shows it: the target, or
+// the other of the first face line's, Valve 220 for a map without faces; none when the input does
+// not open.
+TEST(ConvertMapFile, SaysWhichLayoutItWrote) {
+  struct layout_case {
+    std::string map;
+    target_layout target;
+    target_layout written;
+  };
+  const layout_case cases[] = {
+      {standard_face_line + "\n", target_automatic, target_valve220},
+      {valve_face_line + "\n", target_automatic, target_standard},
+      {valve_face_line + "\n" + standard_face_line + "\n", target_automatic, target_standard},
+      {"{\n" + worldspawn + "\n}\n", target_automatic, target_valve220},
+      {"", target_automatic, target_valve220},
+      {standard_face_line + "\n", target_standard, target_standard},
+      {valve_face_line + "\n", target_valve220, target_valve220},
+  };
+  TempDir dir;
+  for (const layout_case& c : cases) {
+    write_file(dir.path() / "in.map", c.map);
+    pass_result result = convert_map_file((dir.path() / "in.map").c_str(),
+                                          (dir.path() / "out.map").c_str(), {.target = c.target});
+    EXPECT_EQ(pass_completed, result.status) << c.map;
+    EXPECT_EQ(c.written, result.layout_written) << c.map;
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(target_automatic,
+            convert_map_file((dir.path() / "missing.map").c_str(), (dir.path() / "out.map").c_str())
+                .layout_written);
+  (void)testing::internal::GetCapturedStderr();
 }
 
 TEST(ConvertMapFile, LeavesTheOutputAloneWhenTheInputFails) {

@@ -131,10 +131,10 @@ TEST(FaceTextureMoves, CountsInThePlainConversionOnly) {
     std::string line = c.line;
     target_layout own = line.find('[') != std::string::npos ? target_valve220 : target_standard;
     target_layout other = own == target_valve220 ? target_standard : target_valve220;
-    EXPECT_EQ(c.moved, moved_in(line, convert_options{0, target_automatic}));
-    EXPECT_EQ(c.moved, moved_in(line, convert_options{0, other}));
-    EXPECT_EQ(0u, moved_in(line, convert_options{1, target_automatic}));
-    EXPECT_EQ(0u, moved_in(line, convert_options{0, own}));  // copied as it is
+    EXPECT_EQ(c.moved, moved_in(line, convert_options{}));
+    EXPECT_EQ(c.moved, moved_in(line, convert_options{.target = other}));
+    EXPECT_EQ(0u, moved_in(line, convert_options{.keep_alignment = 1}));
+    EXPECT_EQ(0u, moved_in(line, convert_options{.target = own}));  // copied as it is
   }
 }
 

@@ -1,5 +1,7 @@
 // The pass with whole numbers: a brush's face lines held together and written with their
 // polygons, the note's counts, and the threaded pass's blocks, which never cut a brush in two.
+#include "brush_run.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const pass_threads line_by_line{0, default_batch_size};
-constexpr convert_options aligned_whole{1, target_automatic, 1};
-constexpr convert_options plain_whole{0, target_automatic, 1};
+constexpr convert_options aligned_whole{.keep_alignment = 1, .whole_numbers = 1};
+constexpr convert_options plain_whole{.whole_numbers = 1};
 
 std::vector<unsigned long long> lines_of(const unsigned long long* lines, std::size_t count) {
   return std::vector<unsigned long long>(lines, lines + count);
@@ -89,8 +91,10 @@ TEST(WholeNumbersPass, MakesStandardLinesWholeForTheStandardTarget) {
     convert_options options;
     std::string written;
   } cases[] = {
-      {{1, target_standard, 1}, "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 30 1 1 \r\n}\r\n"},
-      {{0, target_standard, 1}, "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 31 1 1 \r\n}\r\n"},
+      {{.keep_alignment = 1, .target = target_standard, .whole_numbers = 1},
+       "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 30 1 1 \r\n}\r\n"},
+      {{.target = target_standard, .whole_numbers = 1},
+       "( 64 0 64 ) ( 0 0 64 ) ( 0 64 64 ) top 17 0 31 1 1 \r\n}\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.keep_alignment ? "keeping the alignment" : "plain");
@@ -117,10 +121,10 @@ TEST(WholeNumbersPass, LeavesTheConversionToValve220AsItIs) {
     std::string map = read_file(fixtures / name);
     for (int keep_alignment : {0, 1}) {
       pass_result result{};
-      EXPECT_EQ(
-          convert_with(map, line_by_line, convert_options{keep_alignment, target_automatic, 0}),
-          convert_with(map, line_by_line, convert_options{keep_alignment, target_automatic, 1},
-                       &result));
+      EXPECT_EQ(convert_with(map, line_by_line, convert_options{.keep_alignment = keep_alignment}),
+                convert_with(map, line_by_line,
+                             convert_options{.keep_alignment = keep_alignment, .whole_numbers = 1},
+                             &result));
       EXPECT_EQ(0u, result.whole.off + result.whole.moved);
     }
   }
@@ -165,9 +169,12 @@ TEST(WholeNumbersPass, KeepsTheMarkerHoldsWithinTheirRoomAroundRuns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string expected = convert_with(c.map, line_by_line, convert_options{0, target_valve220});
+    std::string expected =
+        convert_with(c.map, line_by_line, convert_options{.target = target_valve220});
     for (pass_threads threads : {line_by_line, pass_threads{3, 2048}}) {
-      EXPECT_TRUE(expected == convert_with(c.map, threads, convert_options{0, target_valve220, 1}));
+      EXPECT_TRUE(expected ==
+                  convert_with(c.map, threads,
+                               convert_options{.target = target_valve220, .whole_numbers = 1}));
     }
   }
 }

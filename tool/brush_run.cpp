@@ -1,10 +1,11 @@
 // A brush's face lines held together for whole numbers, then written in order, each with the
 // polygon its brush gives it.
+#include "brush_run.h"
+
 #include <cassert>
 #include <cstring>
 
 #include "face_line.h"
-#include "map_pass.h"
 
 namespace {
 

@@ -7,14 +7,11 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "failure_reason.h"
+
 // Opens path in binary mode ("rb" or "wb"): line ends are the tool's own business. On Windows
 // the path is UTF-8, and a path that is not valid UTF-8 opens nothing. A failure sets errno.
 std::FILE* open_map_file(const char* path, const char* mode);
-
-// Why a call on a file failed: errno, which every platform's C runtime sets, or, on Windows, the
-// system's error code (GetLastError) of a failed call of the system, kept as its negative so that
-// both fit one int.
-using failure_reason = int;
 
 // Writes the reason as text, UTF-8, without a line end, into text (size bytes, at least 1):
 // "No such file or directory".

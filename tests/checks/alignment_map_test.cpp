@@ -31,7 +31,7 @@ std::string convert(const std::string& text, int keep_alignment, alignment_repor
     EXPECT_EQ(text.size(), std::fwrite(text.data(), 1, text.size(), in));
     std::rewind(in);
     pass_result converted =
-        convert_map_stream(in, out, convert_options{keep_alignment, target_automatic});
+        convert_map_stream(in, out, convert_options{.keep_alignment = keep_alignment});
     EXPECT_EQ(pass_completed, converted.status);
     if (report != nullptr) {
       *report = converted.alignment;
