@@ -28,5 +28,10 @@ constexpr std::size_t notes_text_size = 2048;
 //   map220: with whole numbers, 1 plane had to move a little to stand on whole points (line 47
 //           of the input map)                                          (with whole_numbers)
 // (each note above is one line). Text that does not fit is cut, and still ends in "\n".
+//
+// The page words them for its choices rather than the command line's options (notes_for_page):
+// "--keep-alignment" as the choice "Keep textures where they are", and "--to valve220 or --to
+// standard" as "Valve 220 or Standard as the target layout".
+enum notes_reader { notes_for_command_line, notes_for_page };
 std::size_t write_notes(const pass_result& result, const convert_options& options, char* text,
-                        std::size_t size);
+                        std::size_t size, notes_reader reader = notes_for_command_line);

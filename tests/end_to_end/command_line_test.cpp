@@ -729,6 +729,27 @@ TEST(CommandLine, OpensPathsWithBlanksAndAnyLetters) {
   EXPECT_EQ("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n", read_file(output));
 }
 
+// A map converted, and its conversion converted again, in folder: the two runs and the three
+// maps.
+struct two_conversions {
+  run_result first;
+  run_result second;
+  std::string original;
+  std::string converted;
+  std::string back;
+};
+two_conversions convert_twice(const fs::path& input, const fs::path& folder) {
+  fs::path once = folder / "once.map";
+  fs::path twice = folder / "twice.map";
+  two_conversions runs;
+  runs.first = run_tool({input.string(), once.string()});
+  runs.second = run_tool({once.string(), twice.string()});
+  runs.original = read_file(input);
+  runs.converted = fs::exists(once) ? read_file(once) : "";
+  runs.back = fs::exists(twice) ? read_file(twice) : "";
+  return runs;
+}
+
 // Real maps, both layouts, converted and converted back: what must hold line by line.
 class RealMapTest : public testing::TestWithParam<std::string> {};
 
@@ -738,15 +759,12 @@ TEST_P(RealMapTest, ConvertsBothWaysKeepingEveryOtherLine) {
     GTEST_SKIP() << input << " is not on this machine";
   }
   TempDir dir;
-  fs::path once = dir.path() / "once.map";
-  fs::path twice = dir.path() / "twice.map";
-  run_result first = run_tool({input.string(), once.string()});
-  ASSERT_EQ(0, first.status) << first.err;
-  run_result second = run_tool({once.string(), twice.string()});
-  ASSERT_EQ(0, second.status) << second.err;
-  std::string original = read_file(input);
-  std::string converted = read_file(once);
-  std::string back = read_file(twice);
+  two_conversions runs = convert_twice(input, dir.path());
+  ASSERT_EQ(0, runs.first.status) << runs.first.err;
+  ASSERT_EQ(0, runs.second.status) << runs.second.err;
+  const std::string& original = runs.original;
+  const std::string& converted = runs.converted;
+  const std::string& back = runs.back;
   map_check first_check = check_conversion(original, converted);
   EXPECT_EQ("", first_check.problem);
   EXPECT_GT(first_check.converted_faces, 0u);
@@ -835,15 +853,12 @@ TEST_P(GameMapTest, WritesTheFormatOfItsGameBothWays) {
     GTEST_SKIP() << input << " is not on this machine";
   }
   TempDir dir;
-  fs::path once = dir.path() / "once.map";
-  fs::path twice = dir.path() / "twice.map";
-  run_result first = run_tool({input.string(), once.string()});
-  ASSERT_EQ(0, first.status) << first.err;
-  run_result second = run_tool({once.string(), twice.string()});
-  ASSERT_EQ(0, second.status) << second.err;
-  std::string original = read_file(input);
-  std::string converted = read_file(once);
-  std::string back = read_file(twice);
+  two_conversions runs = convert_twice(input, dir.path());
+  ASSERT_EQ(0, runs.first.status) << runs.first.err;
+  ASSERT_EQ(0, runs.second.status) << runs.second.err;
+  const std::string& original = runs.original;
+  const std::string& converted = runs.converted;
+  const std::string& back = runs.back;
   EXPECT_EQ(std::string("// Format: ") + game.once, second_line(converted));
   EXPECT_EQ(std::string("// Format: ") + game.back, second_line(back));
   EXPECT_EQ(original.substr(0, original.find('\n')), converted.substr(0, converted.find('\n')));
@@ -854,10 +869,10 @@ TEST_P(GameMapTest, WritesTheFormatOfItsGameBothWays) {
   const std::string note = std::string("map220: the map's format, ") + game.once +
                            ", has no Valve 220 form and is kept; editors will not read the "
                            "converted faces under it\n";
-  EXPECT_EQ(kept, first.err.find(note) != std::string::npos) << first.err;
-  EXPECT_EQ(std::string::npos, second.err.find("has no Valve 220 form")) << second.err;
-  std::string opened_once = tbread_says(once);
-  std::string opened_back = tbread_says(twice);
+  EXPECT_EQ(kept, runs.first.err.find(note) != std::string::npos) << runs.first.err;
+  EXPECT_EQ(std::string::npos, runs.second.err.find("has no Valve 220 form")) << runs.second.err;
+  std::string opened_once = tbread_says(dir.path() / "once.map");
+  std::string opened_back = tbread_says(dir.path() / "twice.map");
   if (opened_once.empty() || opened_back.empty()) {
     return;  // no TrenchBroom reader here: the header is all that is checked
   }
