@@ -33,8 +33,9 @@ inline int is_game_line(const char* text, std::size_t length) {
 }
 
 // The threaded pass cuts its blocks after a line feed; a block must not end with a game line,
-// whose format line, in the next block, would not know of it. Returns the cut moved back before
-// that line, or cut as it is when the line before it is no game line or does not begin within
-// bytes[from, cut) (then it is longer than the bytes read, and no line of a piece). bytes[cut - 1]
-// is a line feed.
+// whose format line, in the next block, would not know of it. bytes[cut - 1] is a line feed.
+// Returns the cut moved back before the line it ends when that is a game line, else cut as it
+// is: also when that line is the block's first, or may begin before from (the bytes before from
+// are not read yet; the pass reads enough after from that such a line, or the one after it, is
+// longer than a piece).
 std::size_t cut_before_game_line(const char* bytes, std::size_t from, std::size_t cut);

@@ -35,13 +35,14 @@ std::size_t convert_block(const batch_pass& pass, line_batch* batch, std::size_t
   return reader.begin;
 }
 
-// The cut after a block's last line feed moves back before a game line ending the block, whose
-// format line must be in the same block (bytes before from are not read yet). With whole
-// numbers, the cut after a block's last line feed moves back before the face lines
-// it follows, which may be a run that goes on in the next block. When every line of the block
-// may be one run, the block, of at least brush_run_block_size bytes, holds more lines than the
-// hold, so the run has outgrown it here: the cut stays, and the next block begins inside the
-// outgrown run, unless the bytes after the cut are a line longer than a piece, which ends it.
+// The cut after a block's last line feed moves back before a game line that would end the
+// block, since the format line after it must see it (bytes before from are not read yet: a line
+// that begins there is longer than a piece, or the next one is). With whole numbers, it moves
+// back before the face lines that end the block, which may be a run that goes on in the next
+// block. When every line of the block may be one run, the block, of at least
+// brush_run_block_size bytes, holds more lines than the hold, so the run has outgrown it here:
+// the cut stays, and the next block begins inside the outgrown run, unless the bytes after the
+// cut are a line longer than a piece, which ends it.
 std::size_t cut_between_runs(batch_pass* pass, const char* bytes, std::size_t from, std::size_t cut,
                              std::size_t size) {
   pass->carry_in_outgrown_run = 0;

@@ -141,34 +141,44 @@ TEST(GameFormats, TakesOnlyAGameLineRightBeforeTheFormatLine) {
 
 // The threaded pass cuts its blocks after a line feed, but never right after a game line: a game
 // line and its format line at every place around a block's end, far after the world's classname
-// line, come out as line by line, the name the game's.
+// line, come out as line by line, the name the game's; the Hexen2 lines, kept over Valve 220
+// faces of a standard map, are noted from the blocks as line by line.
 TEST(GameFormats, KeepsAGameLineWithItsFormatLineInBlocks) {
-  std::string map = "{\n\"classname\" \"worldspawn\"\n";
-  for (int i = 0; i < 300; ++i) {
-    map += "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1" +
-           std::string(static_cast<std::size_t>(i % 7), ' ') + "\n";
-    map +=
-        i % 3 == 0 ? "// Game: Quake\n// Format: Valve\n" : "// Game: Hexen 2\n// Format: Hexen2\n";
-  }
-  for (int whole_numbers : {0, 1}) {
-    convert_options options{0, target_automatic};
-    options.whole_numbers = whole_numbers;
-    pass_result by_line{};
-    std::string expected =
-        convert_with(map, pass_threads{0, default_batch_size}, options, &by_line);
-    EXPECT_EQ(std::string::npos, expected.find("Quake2"));
-    EXPECT_EQ(100u, [&] {
+  const std::string valve_face = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1";
+  const std::string standard_face = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1";
+  for (int valve_map : {1, 0}) {
+    std::string map = "{\n\"classname\" \"worldspawn\"\n";
+    for (int i = 0; i < 300; ++i) {
+      map += (valve_map ? valve_face : standard_face) +
+             std::string(static_cast<std::size_t>(i % 7), ' ') + "\n";
+      map += i % 3 == 0 ? "// Game: Quake\n// Format: Valve\n"
+                        : "// Game: Hexen 2\n// Format: Hexen2\n";
+    }
+    const std::string renamed = valve_map ? "// Format: Standard\n" : "// Format: Valve\n";
+    for (int whole_numbers : {0, 1}) {
+      SCOPED_TRACE(std::string(valve_map ? "Valve 220 map" : "standard map") +
+                   (whole_numbers ? ", whole numbers" : ""));
+      convert_options options{0, target_automatic};
+      options.whole_numbers = whole_numbers;
+      pass_result by_line{};
+      std::string expected =
+          convert_with(map, pass_threads{0, default_batch_size}, options, &by_line);
+      EXPECT_EQ(std::string::npos, expected.find("Quake2"));
       std::size_t count = 0;
-      for (std::size_t at = expected.find("// Format: Standard\n"); at != std::string::npos;
-           at = expected.find("// Format: Standard\n", at + 1)) {
+      for (std::size_t at = expected.find(renamed); at != std::string::npos;
+           at = expected.find(renamed, at + 1)) {
         ++count;
       }
-      return count;
-    }());
-    EXPECT_EQ(nullptr, by_line.kept_format);  // kept over standard faces: nothing to note
-    for (std::size_t size : {2048u, 2100u, 3000u, 4096u}) {
-      SCOPED_TRACE(size);
-      EXPECT_EQ(expected, convert_with(map, pass_threads{3, size}, options));
+      EXPECT_EQ(100u, count);
+      // Kept over standard faces there is nothing to note.
+      EXPECT_EQ(valve_map ? "" : "Hexen2",
+                std::string(by_line.kept_format != nullptr ? by_line.kept_format : ""));
+      for (std::size_t size : {2048u, 2100u, 3000u, 4096u}) {
+        SCOPED_TRACE(size);
+        pass_result in_blocks{};
+        EXPECT_EQ(expected, convert_with(map, pass_threads{3, size}, options, &in_blocks));
+        EXPECT_EQ(by_line.kept_format, in_blocks.kept_format);
+      }
     }
   }
 }
