@@ -40,24 +40,30 @@ void settle_plain_coordinates(face_field* fields, face_numbers* numbers) {
   }
 }
 
-// Reads each number of fields (the general reader's, at their Valve 220 positions) as compilers
-// read its text. Returns 0 when a text reads otherwise than the tool read it: no NaN equals
-// itself, and compilers read the "0" of "0x10" alone. Compilers read a line's numbers one after
-// another, so the bytes they leave of a number ("x10") end the reading, but after the last one
-// they are the trailing part's.
-int read_compiled_numbers(const number_positions& positions, const face_field* fields,
-                          compiled_number* numbers) {
+}  // namespace
+
+// Compilers read a line's numbers one after another, so the bytes they leave of a number ("x10")
+// end the reading, but after the last one they are the trailing part's.
+int read_compiled_fields(const number_positions& positions, const face_field* fields,
+                         compiled_number* read, face_numbers* numbers) {
   for (std::size_t i = 0; i < positions.count; ++i) {
     std::size_t at = positions.position[i];
-    std::size_t length = read_compiled_number(fields[at].text, &numbers[at]);
+    std::size_t length = read_compiled_number(fields[at].text, &read[at]);
     int is_last = i + 1 == positions.count;
     if (length == 0 || (length != fields[at].text.size() && !is_last) ||
-        static_cast<float>(numbers[at].value) != fields[at].number) {
+        static_cast<float>(read[at].value) != fields[at].number) {
+      for (std::size_t j = 0; j < positions.count; ++j) {
+        std::size_t place = positions.position[j];
+        numbers->value[place] = text_value(fields[place].number);
+      }
       return 0;
     }
+    numbers->value[at] = read[at].value;
   }
   return 1;
 }
+
+namespace {
 
 // The numbers of the face at their Valve 220 positions as compilers will see them: the face
 // text's own, but for the coordinates, which are those of the line written (settle_coordinate).
@@ -65,16 +71,11 @@ int read_compiled_numbers(const number_positions& positions, const face_field* f
 face_numbers compiled_numbers(const number_positions& positions, face_field* fields) {
   face_numbers numbers;
   compiled_number read[valve_field_count];
-  if (!read_compiled_numbers(positions, fields, read)) {
-    for (std::size_t i = 0; i < positions.count; ++i) {
-      std::size_t at = positions.position[i];
-      numbers.value[at] = text_value(fields[at].number);
-    }
+  if (!read_compiled_fields(positions, fields, read, &numbers)) {
     return numbers;
   }
   for (std::size_t i = 0; i < positions.count; ++i) {
     std::size_t at = positions.position[i];
-    numbers.value[at] = read[at].value;
     if (is_coordinate(at) &&
         (read[at].form != short_decimal || !std::isfinite(fields[at].number))) {
       settle_coordinate(read[at], &fields[at], &numbers.value[at]);
@@ -181,7 +182,7 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
   }
   vector3 u;
   vector3 v;
-  if (!standard_texture_axes(numbers, &u, &v)) {
+  if (!standard_texture_axes(compiled_face_of(numbers, 0), &u, &v)) {
     *result = alignment_invalid;
     return standard_face_to_valve(face_text, out);
   }
@@ -211,7 +212,7 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
                              fields[valve_rotation].number, fields[valve_xscale].number,
                              fields[valve_yscale].number};
   standard_texture texture;
-  *result = fit_standard_texture(numbers, own, &texture);
+  *result = fit_standard_texture(compiled_face_of(numbers, 1), own, &texture);
   if (*result == alignment_invalid) {
     return valve_face_to_standard(face_text, out);
   }

@@ -217,11 +217,6 @@ static_assert(max_literal <= text_chunk);
 static_assert(max_face_text + 21 * max_shortest_text + max_template_bytes + text_chunk <=
               output_buffer_size);
 
-// The texture axes of the plane through p1, p2 and p3, as standard_face_to_valve states them:
-// u_axis along the first edge, v_axis at a right angle to it in the plane.
-void derive_texture_axes(const vector3& p1, const vector3& p2, const vector3& p3, vector3* u,
-                         vector3* v);
-
 // ---- Reading and writing
 //
 // A face text is read by the template of its layout: each blank of a literal run takes any run of
@@ -359,71 +354,46 @@ inline void set_axis_fields(const vector3& u, const vector3& v, face_field* fiel
 
 // ---- Keeping the alignment: the numbers of a face line as compilers read them
 
-// What a number's text says of the double compilers read from it and its float's shortest text.
-enum number_form {
-  short_decimal,  // at most six significant digits: the shortest text reads as the same value
-  long_decimal,   // the shortest text may read as another value; the text may be copied
-  other_form,     // "1e3", "inf": never copied
-};
-
-struct compiled_number {
-  double value;
-  number_form form;
-};
-
-// Reads the number at the start of text as map compilers read it, in double precision: the
-// decimals editors write ("-12", "0.707107", "986.66666666", "+.5") as m / 10^k with m below 2^53
-// and k at most 22, one correctly rounded division of exact doubles; any other number as
-// std::from_chars reads it ("1e-3", "123456789012345678901234", "inf", "nan", and the "0" of
-// "0x10"). Returns the length of the number, or 0 when none starts the text ("+1e3", ".", "x");
-// *number is then untouched.
-std::size_t read_compiled_number(std::string_view text, compiled_number* number);
-
-// The texture fields of the standard layout.
-struct standard_texture {
-  float xoff;
-  float yoff;
-  float rotation;
-  float xscale;
-  float yscale;
-};
-
 // The numbers of a face line as compilers read them, in double precision from their texts, each
 // at the position of its field in the Valve 220 layout (a standard line's xoff at valve_xoff, and
-// so on; the axes only for Valve 220). The coordinates are those of the converted line: the
-// shortest texts of the floats, or the face text's own where those would read as another value.
+// so on; the axes only for Valve 220), as the readers find them. The coordinates are those of the
+// converted line: the shortest texts of the floats, or the face text's own where those would read
+// as another value.
 struct face_numbers {
   double value[valve_field_count];
 };
 
-// The Valve 220 axes that give a standard face's texture: the base axes of its plane turned by
-// its rotation, of unit length (the scales divide them when the line is compiled). Returns 0,
-// and leaves the axes unset, when the face has no valid projection: its points lie on one line
-// or one of its numbers is not finite.
-int standard_texture_axes(const face_numbers& numbers, vector3* u_axis, vector3* v_axis);
+// Reads the numbers of fields (the general reader's, at their Valve 220 positions; those that
+// positions names) as compilers read their texts, into read and numbers. Returns 0 when a text
+// reads otherwise than the tool read it (no NaN equals itself; compilers read the "0" of "0x10"
+// alone), and then gives every number as its shortest text reads.
+int read_compiled_fields(const number_positions& positions, const face_field* fields,
+                         compiled_number* read, face_numbers* numbers);
 
-// The standard texture fields that give a Valve 220 face's texture. Each axis moves along the
-// plane's normal onto the base plane of the plane's base axes, its offset taking up the change.
-// When the moved axes stand at right angles they give rotation and scales exactly: the line's
-// own, when they give its axes, else the answer nearest to its own rotation and scale signs.
-// Sheared axes get a least-squares fit, the offsets matched at the centroid of the three points
-// (alignment_fitted). own holds the Valve 220 line's own offsets, rotation and scales as read,
-// which are written when they give the texture. Returns alignment_invalid, *texture unset, when
-// the points lie on one line, an axis is zero or along the normal, or a number is not finite.
-alignment_result fit_standard_texture(const face_numbers& numbers, const standard_texture& own,
-                                      standard_texture* texture);
+// The three points of those numbers, as the geometry takes them.
+inline void compiled_points(const face_numbers& numbers, vector3d* points) {
+  const double* n = numbers.value;
+  points[0] = {n[valve_p1_x], n[valve_p1_y], n[valve_p1_z]};
+  points[1] = {n[valve_p2_x], n[valve_p2_y], n[valve_p2_z]};
+  points[2] = {n[valve_p3_x], n[valve_p3_y], n[valve_p3_z]};
+}
 
-// The projection compilers give a face: a point x of it gets the texture coordinates
-// s = x . s_axis + s_offset and t = x . t_axis + t_offset, in texels.
-struct compiled_projection {
-  double s_axis[3];
-  double t_axis[3];
-  double s_offset;
-  double t_offset;
-};
-
-// The projection of a standard face line, from its points, offsets, rotation and scales, as
-// compilers compute it: the base axes of the row its plane picks (standard_texture_axes), divided
-// by the scales, 0 counting as 1. Returns 0, *projection unset, when the face has no valid
-// projection: its points lie on one line or one of those numbers is not finite.
-int standard_projection(const face_numbers& numbers, compiled_projection* projection);
+// The record the geometry takes of those numbers: of a Valve 220 line (is_valve), or of a
+// standard line, whose axes it has not read and the record gets as zeros.
+inline compiled_face compiled_face_of(const face_numbers& numbers, int is_valve) {
+  const double* n = numbers.value;
+  compiled_face face{{},
+                     {},
+                     {},
+                     n[valve_xoff],
+                     n[valve_yoff],
+                     n[valve_rotation],
+                     n[valve_xscale],
+                     n[valve_yscale]};
+  compiled_points(numbers, face.points);
+  if (is_valve) {
+    face.u_axis = {n[valve_u_axis_x], n[valve_u_axis_y], n[valve_u_axis_z]};
+    face.v_axis = {n[valve_v_axis_x], n[valve_v_axis_y], n[valve_v_axis_z]};
+  }
+  return face;
+}

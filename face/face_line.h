@@ -1,5 +1,5 @@
-// Face lines of a map file: the two layouts as read and written, the text of their numbers, and
-// the conversions between the layouts.
+// Face lines of a map file: the two layouts as read and written, the text of their numbers (from
+// number_text.h, which comes with this header), and the conversions between the layouts.
 //
 // Every function here works on byte ranges: a face text may hold any byte, NUL included. Nothing
 // allocates, throws or prints; a conversion writes into the caller's buffer and returns the length
@@ -9,6 +9,11 @@
 
 #include <cstddef>
 #include <string_view>
+
+#include "number_text.h"
+// The vector3 of the face records, face_texture_moves and the alignment's result, which the tool
+// sees through this header.
+#include "texture_projection.h"
 
 // The longest face text a conversion is given: a line piece of 1023 bytes.
 constexpr std::size_t max_face_text = 1023;
@@ -20,14 +25,6 @@ inline int is_white(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The longest number text: "-340282346638528859811704183484516925440", the largest float.
-constexpr std::size_t max_number_text = 40;
-constexpr std::size_t number_text_size = 48;  // a number text and room to spare
-// The longest shortest text: "-0.000000000000000000000000000000000000000000001", the least
-// float with its sign (found by writing every float below 2^-97).
-constexpr std::size_t max_shortest_text = 48;
-constexpr std::size_t shortest_text_size = 64;
-
 // Bytes a written line adds around its fields: the blanks, parentheses and brackets of the
 // Valve 220 template, the longer of the two.
 constexpr std::size_t max_template_bytes = 64;
@@ -38,12 +35,6 @@ constexpr std::size_t max_template_bytes = 64;
 // max_shortest_text in a line that keeps the alignment.
 constexpr std::size_t output_buffer_size = 4096;
 static_assert(max_face_text + 21 * max_shortest_text + max_template_bytes < output_buffer_size);
-
-struct vector3 {
-  float x;
-  float y;
-  float z;
-};
 
 // "( x y z ) ( x y z ) ( x y z ) name xoff yoff rotation xscale yscale rest"
 // texture and trailing point into the face text they were read from.
@@ -76,36 +67,6 @@ struct valve_face {
   float yscale;
   std::string_view trailing;
 };
-
-// Writes the number text of value into text (number_text_size bytes) and returns its length; the
-// text is not zero-terminated. A value within 0.0001 of an integer is written as that integer
-// ("16", "-3", "10000000000"), any other value with three decimals, rounded half to even
-// ("0.062", "-8.500"). A zero never shows its sign; infinities are "inf" and "-inf", every NaN is
-// "nan".
-std::size_t format_number(float value, char* text);
-
-// Writes the shortest text that reads back as value into text (shortest_text_size bytes), without
-// an exponent, and returns its length: "0.70710677", "64", "0.5", "-8.5",
-// "340282350000000000000000000000000000000". A zero never shows its sign; infinities and NaN are
-// written as format_number writes them.
-std::size_t format_shortest_number(float value, char* text);
-
-// The value that a reader in double precision takes from the shortest text of value: what a map
-// compiler sees of a number written so.
-double text_value(float value);
-
-// Reads one number at p, as strtof reads it: an optional sign, then a decimal number ("12",
-// "-0.5", ".5", "1.", "2e-3"), a hexadecimal one ("0x1.8p3"), "inf" or "infinity", or "nan", in
-// any letter case; the result is correctly rounded, out of range magnitudes give an infinity or
-// zero. The number ends at the first byte that cannot continue it: "1e" reads 1 and leaves "e",
-// "0x" reads 0 and leaves "x", "nan(1)" reads NaN and leaves "(1)". Returns the end of the number,
-// or nullptr when no number starts at p; *value is then untouched.
-const char* read_number(const char* p, const char* end, float* value);
-
-// Where read_number would end the number at p, or nullptr when it reads none; the value is not
-// worked out where the number's end is plain to see: digits with at most one point, an optional
-// sign before them, not followed by an "e" or an "x".
-const char* skip_number(const char* p, const char* end);
 
 // Reads a face text in the standard layout. Returns 1 and fills *face when the text holds all 15
 // fields before the trailing part, else 0 (*face is then not to be used). White space between
@@ -148,48 +109,11 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out);
 std::size_t valve_face_to_standard(std::string_view face_text, char* out, int* texture_moves);
 std::size_t standard_face_to_valve(std::string_view face_text, char* out, int* texture_moves);
 
-// 1 when a face's texture axes u_axis and v_axis differ from those that compilers take from a
-// standard line with its points p1, p2, p3 and its rotation: the base axes of the world axis
-// nearest its plane (the earlier of floor, ceiling, west, east, south, north on a tie), turned by
-// the rotation. The scales divide both alike and the offsets add to both alike, so they play no
-// part. A component within 0.001 counts as the same, since the plain conversion writes axes with
-// three decimals. 0 when the points lie on one line or a number is not finite: compilers show no
-// texture on such a face.
-int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, float rotation,
-                       const vector3& u_axis, const vector3& v_axis);
-
-// face_texture_moves of the same face, found with a few comparisons for the faces maps are
-// mostly made of: a rotation of whole quarter turns, whose base axes are exact, or axes that miss
-// those of every rotation. Any other face is left to face_texture_moves.
-int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vector3& p3,
-                               float rotation, const vector3& u_axis, const vector3& v_axis);
-
-// Scales x, y, z to unit length when their length exceeds length_floor; returns the length
-// before scaling, sqrt((x*x + y*y) + z*z). A length at or below the floor, or NaN, leaves the
-// vector as it was.
-float normalize3(float& x, float& y, float& z);
-
-// Writes the cross product a x b to (ox, oy, oz).
-void cross3(float ax, float ay, float az, float bx, float by, float bz, float& ox, float& oy,
-            float& oz);
-
-// The single-precision number nearest to 1e-5: shorter vectors are not normalised.
-constexpr float length_floor = 1e-5f;
-
 // ---- Keeping the alignment
 //
-// Map compilers project a standard face's texture along the base axes of the world axis nearest
-// its plane, turned by its rotation and divided by its scales; a Valve 220 face's along its own
-// axes. The conversions below keep the projected texture where it was at every point of the
-// face, computed as compilers compute it: in double precision, from the numbers' texts.
-
-// How a face kept its texture.
-enum alignment_result {
-  alignment_exact,    // the same texture at every point of the face
-  alignment_fitted,   // a sheared Valve 220 texture, given the nearest standard fields
-  alignment_invalid,  // no valid projection: converted as without keeping the alignment
-  alignment_unread,   // not a face line in the layout: written back unchanged
-};
+// The conversions below keep the projected texture where it was at every point of the face,
+// computed as compilers compute it (texture_projection.h): in double precision, from the numbers'
+// texts.
 
 // The two conversions, keeping the texture where it was: to Valve 220 with the base axes of the
 // face's plane turned by its rotation and a scale of 0 written as 1; to standard with the fields

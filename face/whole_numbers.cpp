@@ -12,10 +12,6 @@ namespace {
 
 constexpr int atoi_digits = 10;  // the digits of the largest int
 
-double dot(const double* a, const double* b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 int is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -51,17 +47,17 @@ int within_whole_range(double value) {
 }
 
 // The face as read: the general reader's fields at their Valve 220 positions, each number's text
-// the bytes it was read from, and the numbers as compilers read those texts.
+// the bytes it was read from, and the numbers as compilers read those texts, at the same positions.
 struct read_face {
   face_field fields[valve_field_count];
   standard_texture own;  // the line's own fields, as fit_standard_texture takes them
-  face_numbers numbers;
+  face_numbers values;
   int texts_read;  // every number reads from its text as the tool read it
 };
 
 int reads_whole_with_atoi(const read_face& face) {
   for (std::size_t at : atoi_positions) {
-    if (!atoi_reads_as(face.fields[at].text, face.numbers.value[at])) {
+    if (!atoi_reads_as(face.fields[at].text, face.values.value[at])) {
       return 0;
     }
   }
@@ -77,29 +73,12 @@ int read_line_fields(std::string_view face_text, int is_valve, face_field* field
                   : read_face_fields<standard_template, standard_to_valve>(face_text, fields);
 }
 
-// The numbers of fields as compilers read their texts. Returns 0 when a text reads otherwise than
-// the tool read it (no NaN equals itself; compilers read the "0" of "0x10" alone), and then gives
-// every number as its shortest text reads.
-int read_compiled_fields(const face_field* fields, int is_valve, face_numbers* numbers) {
-  const number_positions& positions = is_valve ? valve_numbers : standard_numbers;
-  *numbers = face_numbers{};
-  int read = 1;
-  for (std::size_t i = 0; i < positions.count && read; ++i) {
-    std::size_t at = positions.position[i];
-    compiled_number number{};
-    std::size_t length = read_compiled_number(fields[at].text, &number);
-    int is_last = i + 1 == positions.count;  // the bytes after it are the trailing part's
-    read = length != 0 && (length == fields[at].text.size() || is_last) &&
-           static_cast<float>(number.value) == fields[at].number;
-    numbers->value[at] = number.value;
-  }
-  if (!read) {
-    for (std::size_t i = 0; i < positions.count; ++i) {
-      std::size_t at = positions.position[i];
-      numbers->value[at] = text_value(fields[at].number);
-    }
-  }
-  return read;
+// The numbers of fields, read in their layout, as compilers read their texts: 0 when a text reads
+// otherwise than the tool read it, and every number then as its shortest text reads
+// (read_compiled_fields). The positions of no number of the layout are left as they were.
+int read_line_numbers(const face_field* fields, int is_valve, face_numbers* numbers) {
+  compiled_number read[valve_field_count];
+  return read_compiled_fields(is_valve ? valve_numbers : standard_numbers, fields, read, numbers);
 }
 
 int read_whole_face(std::string_view face_text, int is_valve, read_face* face) {
@@ -112,58 +91,58 @@ int read_whole_face(std::string_view face_text, int is_valve, read_face* face) {
   }
   face->own = {fields[valve_xoff].number, fields[valve_yoff].number, fields[valve_rotation].number,
                fields[valve_xscale].number, fields[valve_yscale].number};
-  face->texts_read = read_compiled_fields(fields, is_valve, &face->numbers);
+  face->texts_read = read_line_numbers(fields, is_valve, &face->values);
   return 1;
 }
 
 // The projection the original means: its Valve 220 axes, or its standard fields as decimals.
-int target_projection(const face_numbers& numbers, int valve_axes, compiled_projection* target) {
+int target_projection(const compiled_face& numbers, int valve_axes, compiled_projection* target) {
   if (!valve_axes) {
     return standard_projection(numbers, target);
   }
-  const double* u = numbers.value + valve_u_axis_x;
-  const double* v = numbers.value + valve_v_axis_x;
-  double xscale = numbers.value[valve_xscale] == 0.0 ? 1.0 : numbers.value[valve_xscale];
-  double yscale = numbers.value[valve_yscale] == 0.0 ? 1.0 : numbers.value[valve_yscale];
+  const vector3d& u = numbers.u_axis;
+  const vector3d& v = numbers.v_axis;
+  double xscale = scale_value(numbers.xscale);
+  double yscale = scale_value(numbers.yscale);
   for (std::size_t c = 0; c < 3; ++c) {
     target->s_axis[c] = u[c] / xscale;
     target->t_axis[c] = v[c] / yscale;
   }
-  target->s_offset = numbers.value[valve_xoff];
-  target->t_offset = numbers.value[valve_yoff];
+  target->s_offset = numbers.xoff;
+  target->t_offset = numbers.yoff;
   int finite = 1;
   for (std::size_t c = 0; c < 3; ++c) {
     finite = finite && std::isfinite(target->s_axis[c]) && std::isfinite(target->t_axis[c]);
   }
-  return finite && dot(u, u) > 0.0 && dot(v, v) > 0.0 && plane_through(numbers.value).valid &&
+  return finite && dot(u, u) > 0.0 && dot(v, v) > 0.0 && plane_through(numbers.points).valid &&
          std::isfinite(target->s_offset) && std::isfinite(target->t_offset);
 }
 
 // The numbers a fit of the target is given: the written points, the Valve 220 line's own axes or
 // a standard line's projected axes times its scales, and the line's own rotation and scales,
 // which the fit keeps where they give the texture.
-face_numbers fit_numbers(const face_numbers& numbers, const compiled_projection& target,
-                         int valve_axes, const double* written) {
-  face_numbers fit = numbers;
-  for (std::size_t c = 0; c < 9; ++c) {
-    fit.value[c] = written[c];
+compiled_face fit_numbers(const compiled_face& numbers, const compiled_projection& target,
+                          int valve_axes, const vector3d* written) {
+  compiled_face fit = numbers;
+  for (std::size_t p = 0; p < 3; ++p) {
+    fit.points[p] = written[p];
   }
   if (valve_axes) {
     return fit;
   }
-  double xscale = numbers.value[valve_xscale] == 0.0 ? 1.0 : numbers.value[valve_xscale];
-  double yscale = numbers.value[valve_yscale] == 0.0 ? 1.0 : numbers.value[valve_yscale];
+  double xscale = scale_value(numbers.xscale);
+  double yscale = scale_value(numbers.yscale);
   for (std::size_t c = 0; c < 3; ++c) {
-    fit.value[valve_u_axis_x + c] = target.s_axis[c] * xscale;
-    fit.value[valve_v_axis_x + c] = target.t_axis[c] * yscale;
+    fit.u_axis[c] = target.s_axis[c] * xscale;
+    fit.v_axis[c] = target.t_axis[c] * yscale;
   }
-  fit.value[valve_xoff] = target.s_offset;
-  fit.value[valve_yoff] = target.t_offset;
+  fit.xoff = target.s_offset;
+  fit.yoff = target.t_offset;
   return fit;
 }
 
 double texture_error(const compiled_projection& a, const compiled_projection& b,
-                     const double (*vertices)[3], std::size_t count) {
+                     const vector3d* vertices, std::size_t count) {
   double largest = 0.0;
   for (std::size_t v = 0; v < count; ++v) {
     double ds =
@@ -188,16 +167,16 @@ struct whole_fields {
 
 // The fields for a whole rotation: the offsets exact at the centre, rounded, and the error they
 // leave at the vertices.
-whole_fields fields_for_rotation(const face_numbers& fit, const compiled_projection& target,
+whole_fields fields_for_rotation(const compiled_face& fit, const compiled_projection& target,
                                  double rotation, const standard_texture& texture,
-                                 const double* centre, const double (*vertices)[3],
+                                 const vector3d& centre, const vector3d* vertices,
                                  std::size_t count) {
-  face_numbers line = fit;
-  line.value[valve_rotation] = rotation;
-  line.value[valve_xscale] = text_value(texture.xscale);
-  line.value[valve_yscale] = text_value(texture.yscale);
-  line.value[valve_xoff] = 0.0;
-  line.value[valve_yoff] = 0.0;
+  compiled_face line = fit;
+  line.rotation = rotation;
+  line.xscale = text_value(texture.xscale);
+  line.yscale = text_value(texture.yscale);
+  line.xoff = 0.0;
+  line.yoff = 0.0;
   whole_fields fields{
       0.0, 0.0, rotation, texture.xscale, texture.yscale, std::numeric_limits<double>::infinity()};
   compiled_projection written;
@@ -216,9 +195,9 @@ whole_fields fields_for_rotation(const face_numbers& fit, const compiled_project
 
 // Of the whole rotations either side of the fit's, the one with the smaller error; on a tie the
 // nearer one.
-whole_fields choose_fields(const face_numbers& fit, const compiled_projection& target,
-                           const standard_texture& texture, const double* centre,
-                           const double (*vertices)[3], std::size_t count) {
+whole_fields choose_fields(const compiled_face& fit, const compiled_projection& target,
+                           const standard_texture& texture, const vector3d& centre,
+                           const vector3d* vertices, std::size_t count) {
   double exact = static_cast<double>(texture.rotation);
   double below = std::floor(exact);
   whole_fields lower = fields_for_rotation(fit, target, below, texture, centre, vertices, count);
@@ -235,8 +214,8 @@ whole_fields choose_fields(const face_numbers& fit, const compiled_projection& t
 
 // The fields as the plain conversion carries them, the rotation and offsets rounded to the nearest
 // whole number, and the error they leave at the vertices.
-whole_fields rounded_fields(const face_numbers& fit, const compiled_projection& target,
-                            const standard_texture& texture, const double (*vertices)[3],
+whole_fields rounded_fields(const compiled_face& fit, const compiled_projection& target,
+                            const standard_texture& texture, const vector3d* vertices,
                             std::size_t count) {
   whole_fields fields{std::nearbyint(static_cast<double>(texture.xoff)),
                       std::nearbyint(static_cast<double>(texture.yoff)),
@@ -244,12 +223,12 @@ whole_fields rounded_fields(const face_numbers& fit, const compiled_projection& 
                       texture.xscale,
                       texture.yscale,
                       std::numeric_limits<double>::infinity()};
-  face_numbers line = fit;
-  line.value[valve_xoff] = fields.xoff;
-  line.value[valve_yoff] = fields.yoff;
-  line.value[valve_rotation] = fields.rotation;
-  line.value[valve_xscale] = text_value(texture.xscale);
-  line.value[valve_yscale] = text_value(texture.yscale);
+  compiled_face line = fit;
+  line.xoff = fields.xoff;
+  line.yoff = fields.yoff;
+  line.rotation = fields.rotation;
+  line.xscale = text_value(texture.xscale);
+  line.yscale = text_value(texture.yscale);
   compiled_projection written;
   if (standard_projection(line, &written)) {
     fields.error = texture_error(target, written, vertices, count);
@@ -258,11 +237,13 @@ whole_fields rounded_fields(const face_numbers& fit, const compiled_projection& 
 }
 
 // Writes "( x y z ) ( x y z ) ( x y z ) name xoff yoff rotation xscale yscale rest".
-std::size_t write_whole_line(const double* points, const read_face& face,
+std::size_t write_whole_line(const vector3d* points, const read_face& face,
                              const whole_fields& fields, char* out) {
   face_field line[standard_field_count];
-  for (std::size_t c = standard_p1_x; c <= standard_p3_z; ++c) {
-    line[c] = number_field(static_cast<float>(points[c]));
+  for (std::size_t p = 0; p < 3; ++p) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      line[standard_p1_x + 3 * p + c] = number_field(static_cast<float>(points[p][c]));
+    }
   }
   line[standard_texture_name] = text_field(face.fields[valve_texture_name].text);
   line[standard_xoff] = number_field(static_cast<float>(fields.xoff));
@@ -274,11 +255,21 @@ std::size_t write_whole_line(const double* points, const read_face& face,
   return write_fields<standard_template, format_shortest_number>(line, out);
 }
 
-int fields_in_range(const double* points, const whole_fields& fields) {
-  for (std::size_t c = 0; c < 9; ++c) {
-    if (!within_whole_range(points[c])) {
-      return 0;
+// 1 when the nine coordinates of points are within the whole range.
+int points_in_range(const vector3d* points) {
+  for (std::size_t p = 0; p < 3; ++p) {
+    for (double coordinate : points[p]) {
+      if (!within_whole_range(coordinate)) {
+        return 0;
+      }
     }
+  }
+  return 1;
+}
+
+int fields_in_range(const vector3d* points, const whole_fields& fields) {
+  if (!points_in_range(points)) {
+    return 0;
   }
   return within_whole_range(fields.xoff) && within_whole_range(fields.yoff) &&
          within_whole_range(fields.rotation) && std::isfinite(fields.xscale) &&
@@ -327,8 +318,10 @@ void read_brush_planes(const std::string_view* face_texts, std::size_t count, br
     int is_valve = face_texts[f].find('[') != std::string_view::npos;
     brush->planes[f] = {{0.0, 0.0, 0.0}, 0.0, 0};
     if (read_line_fields(face_texts[f], is_valve, fields)) {
-      (void)read_compiled_fields(fields, is_valve, &numbers);
-      brush->planes[f] = plane_through(numbers.value);
+      (void)read_line_numbers(fields, is_valve, &numbers);
+      vector3d points[3];
+      compiled_points(numbers, points);
+      brush->planes[f] = plane_through(points);
     }
   }
 }
@@ -350,35 +343,26 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
     outcome->result = whole_unread;
     return copy_unparsed_face(face_text, out);
   }
-  const face_numbers& numbers = face.numbers;
   if (!is_valve && face.texts_read && reads_whole_with_atoi(face)) {
     return copy_unparsed_face(face_text, out);
   }
-  for (std::size_t c = 0; c < 9; ++c) {
-    if (!within_whole_range(numbers.value[c])) {
-      return write_as_without(face_text, conversion, out, outcome);
-    }
+  const compiled_face numbers = compiled_face_of(face.values, is_valve);
+  if (!points_in_range(numbers.points)) {
+    return write_as_without(face_text, conversion, out, outcome);
   }
   // The face's vertices: its polygon, or its three points.
-  double vertices[max_polygon_vertices][3];
+  vector3d vertices[max_polygon_vertices];
   std::size_t count = brush != nullptr ? face_polygon(*brush, index, vertices) : 0;
   if (count == 0) {
     for (std::size_t v = 0; v < 3; ++v) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        vertices[v][c] = numbers.value[3 * v + c];
-      }
+      vertices[v] = numbers.points[v];
     }
     count = 3;
   }
-  double centre[3] = {0.0, 0.0, 0.0};
-  for (std::size_t v = 0; v < count; ++v) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      centre[c] += vertices[v][c] / static_cast<double>(count);
-    }
-  }
-  double written[9];
-  brush_plane plane = plane_through(numbers.value);
-  outcome->plane_moved = choose_whole_points(numbers.value, plane, vertices, count, written);
+  vector3d centre = vertex_centre(vertices, count);
+  vector3d written[3];
+  brush_plane plane = plane_through(numbers.points);
+  outcome->plane_moved = choose_whole_points(numbers.points, plane, vertices, count, written);
 
   compiled_projection target;
   standard_texture texture;
@@ -387,7 +371,7 @@ std::size_t write_whole_face(std::string_view face_text, whole_conversion conver
   int aligned = valve_axes || conversion == whole_standard_to_standard_aligned;
   int fitted = 0;
   if (target_projection(numbers, valve_axes, &target)) {
-    face_numbers fit = fit_numbers(numbers, target, valve_axes, written);
+    compiled_face fit = fit_numbers(numbers, target, valve_axes, written);
     alignment_result fit_result = fit_standard_texture(fit, face.own, &texture);
     if (fit_result != alignment_invalid) {
       fields = aligned ? choose_fields(fit, target, texture, centre, vertices, count)

@@ -13,14 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "brush_polygon.h"
 #include "face_line.h"
-
-// The most faces of a brush whose polygons are worked out; a face of a larger brush goes without
-// its polygon, by its three points.
-constexpr std::size_t max_brush_faces = 128;
-// The most vertices of a face polygon: the square it starts from, and one more for each plane
-// that clips it.
-constexpr std::size_t max_polygon_vertices = max_brush_faces + 4;
 
 // The largest magnitude a whole number written may have: every whole number up to it is a float.
 constexpr double max_whole_number = 16777216.0;
@@ -29,47 +23,11 @@ constexpr double max_whole_number = 16777216.0;
 // texel there, and by a few float steps more.
 constexpr double half_texel = 0.51;
 
-// The plane of a face line as compilers take it: normal = normalise((p1 - p2) x (p3 - p2)),
-// distance = normal . p1; the brush lies on the side normal . x <= distance.
-struct brush_plane {
-  double normal[3];
-  double distance;
-  int valid;  // 0 when the line's points do not read or lie on one line
-};
-
-struct brush_planes {
-  brush_plane planes[max_brush_faces];
-  std::size_t count;
-};
-
-// The plane through three points (nine coordinates), as above.
-brush_plane plane_through(const double* points);
-
 // Reads the face lines of one brush, count of them, as far as their planes: from the three points
 // of each line, read as compilers read them, in double precision. Any line may be given; one that
 // does not read in its layout (Valve 220 when it holds a "[", else standard) gets an invalid
 // plane, which clips nothing. count must not exceed max_brush_faces.
 void read_brush_planes(const std::string_view* face_texts, std::size_t count, brush_planes* brush);
-
-// Writes the vertices of face index of the brush into vertices (max_polygon_vertices of them):
-// its plane clipped by the half-spaces of the brush's other valid planes. Returns their number;
-// 0 when the face's plane is invalid, when the face clips away to less than a polygon, or when
-// the brush leaves it unbounded.
-std::size_t face_polygon(const brush_planes& brush, std::size_t index, double (*vertices)[3]);
-
-// Writes into written the whole points a face line gets for its points (nine coordinates, in
-// double as compilers read them), given its plane and the points where the plane matters, the
-// vertices of its polygon or its three points (count of them, at least one):
-// - all nine whole: kept;
-// - else, when the plane has whole points, a small whole normal and a whole distance within
-//   0.01 unit of the face at every vertex (the planes an editor makes: x = 1024, x + y = 2015,
-//   x + 2z = 96), three whole points on that plane near the vertices' centre, in the order that
-//   keeps the normal's direction;
-// - else the points rounded, or when that makes no plane facing the same way, the points rounded
-//   after spreading them out from the second: the plane moves.
-// Returns 1 when the plane of the written points lies more than 0.01 unit from a vertex, else 0.
-int choose_whole_points(const double* points, const brush_plane& plane, const double (*vertices)[3],
-                        std::size_t count, double* written);
 
 // What write_whole_face is asked to do with a face line.
 enum whole_conversion {

@@ -135,7 +135,7 @@ void note_alignment(note_text* notes, const alignment_report& report) {
   }
 }
 
-// "map220: with whole numbers, 1 face could not keep its texture within half a texel, at most 20
+// "map220: with whole numbers, 1 face could not keep its texture within half a texel, at most 20.0
 // texels off (line 22 of the input map)", then "map220: with whole numbers, 1 plane had to move a
 // little to stand on whole points (line 47 of the input map)", each when it has faces.
 void note_whole_numbers(note_text* notes, const whole_number_report& report) {

@@ -1,6 +1,6 @@
 // What the browser build's C++ library (Emscripten's libc++) lacks of C++20 and the tool uses,
 // included ahead of every source of the browser build. The floating-point charconv that it also
-// lacks has its own replacement in face/float_chars.h.
+// lacks has its own replacement in face/number/float_chars.h.
 #pragma once
 
 #include <version>

@@ -13,7 +13,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "face_fields.h"
 #include "face_line.h"
@@ -429,113 +428,6 @@ TEST(AlignedConversion, SingleBlankTextsConvertAsSpacedOutOnes) {
   }
   for (std::string_view face : valve_faces) {
     expect_alike(face, to_standard);
-  }
-}
-
-// The shortest text that reads back as the same float, without an exponent or a signed zero.
-TEST(FormatShortestNumber, WritesTheShortestTextThatReadsBack) {
-  const struct {
-    float value;
-    const char* text;
-  } cases[] = {
-      {0.70710677f, "0.70710677"},
-      {64.0f, "64"},
-      {0.5f, "0.5"},
-      {-8.5f, "-8.5"},
-      {-0.0f, "0"},
-      {0.1f, "0.1"},
-      {1e-3f, "0.001"},
-      {16777216.0f, "16777216"},
-      {1e10f, "10000000000"},
-      {3.4028235e38f, "340282350000000000000000000000000000000"},
-      {-1.17549435e-38f, "-0.000000000000000000000000000000000000011754944"},
-      {1.4e-45f, "0.000000000000000000000000000000000000000000001"},
-      {1234.5677f, "1234.5677"},
-      {-123456.7f, "-123456.7"},
-      {std::numeric_limits<float>::infinity(), "inf"},
-      {-std::numeric_limits<float>::infinity(), "-inf"},
-      {-std::numeric_limits<float>::quiet_NaN(), "nan"},
-  };
-  for (const auto& c : cases) {
-    char text[shortest_text_size];
-    std::size_t length = format_shortest_number(c.value, text);
-    EXPECT_EQ(c.text, std::string(text, length));
-    EXPECT_LE(length, max_shortest_text);
-  }
-}
-
-// The text has the digits of the general shortest algorithm, the nearest of the shortest, for
-// the floats where a search of the decimals could go astray: powers of two, whose interval
-// reaches half as far below them, their neighbours, the ends of the range searched without the
-// general algorithm, and a spread of all floats between.
-TEST(FormatShortestNumber, AgreesWithTheGeneralShortestAlgorithm) {
-  std::vector<float> values;
-  auto add_neighbours = [&values](float value, std::uint32_t steps) {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-    for (std::uint32_t b = bits - steps; b <= bits + steps; ++b) {
-      values.push_back(std::bit_cast<float>(b));
-    }
-  };
-  for (int e = -12; e <= 25; ++e) {
-    add_neighbours(std::ldexp(1.0f, e), 3);
-  }
-  for (float edge : {1e-3f, 1e7f, 0.1f, 0.5f, 1234567.9f, 8388607.5f, 9999999.0f}) {
-    add_neighbours(edge, 2);
-  }
-  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(5e-4f);
-       bits < std::bit_cast<std::uint32_t>(2e7f); bits += 997) {
-    values.push_back(std::bit_cast<float>(bits));
-  }
-  for (float value : values) {
-    for (float signed_value : {value, -value}) {
-      char text[shortest_text_size];
-      std::size_t length = format_shortest_number(signed_value, text);
-      char general[shortest_text_size];
-      std::to_chars_result end =
-          std::to_chars(general, general + sizeof general, signed_value, std::chars_format::fixed);
-      ASSERT_EQ(std::string(general, end.ptr), std::string(text, length));
-    }
-  }
-}
-
-// What a compiler reads from that text, in double precision; and the text has the digits of the
-// general shortest algorithm.
-TEST(TextValue, IsTheDoubleOfTheShortestText) {
-  EXPECT_EQ(0.1, text_value(0.1f));
-  EXPECT_NE(static_cast<double>(0.1f), text_value(0.1f));
-  EXPECT_EQ(-1344.0, text_value(-1344.0f));
-  EXPECT_EQ(3.4028235e38, text_value(3.4028235e38f));
-  EXPECT_TRUE(std::isnan(text_value(std::numeric_limits<float>::quiet_NaN())));
-  // Most values are found without writing their text: the same double as reading the text.
-  std::mt19937 random(20261221);
-  for (int i = 0; i < 300000; ++i) {
-    float value = 0.0f;
-    switch (i % 3) {
-      case 0:  // any bits
-        value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-        break;
-      case 1:  // short decimals, as editors write them
-        value = static_cast<float>(static_cast<int>(random() % 20000001) - 10000000) /
-                static_cast<float>(std::pow(10.0, random() % 8));
-        break;
-      default:  // the floats next to those
-        value = std::nextafter(static_cast<float>(random() % 100000) / 1000.0f, 1e9f);
-        break;
-    }
-    if (!std::isfinite(value)) {
-      continue;
-    }
-    char text[64];
-    std::to_chars_result end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-    double read = 0.0;
-    std::from_chars(text, end.ptr, read);
-    ASSERT_EQ(read, text_value(value)) << std::string(text, end.ptr);
-    char shortest[shortest_text_size];
-    std::size_t length = format_shortest_number(value, shortest);
-    double written = 0.0;
-    std::from_chars(shortest, shortest + length, written);
-    ASSERT_EQ(read, written) << std::string(shortest, length);
   }
 }
 

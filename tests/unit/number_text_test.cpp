@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -193,6 +194,72 @@ TEST(FormatNumberInline, WritesWhatFormatNumberWrites) {
   }
 }
 
+// The shortest text that reads back as the same float, without an exponent or a signed zero.
+TEST(FormatShortestNumber, WritesTheShortestTextThatReadsBack) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {0.70710677f, "0.70710677"},
+      {64.0f, "64"},
+      {0.5f, "0.5"},
+      {-8.5f, "-8.5"},
+      {-0.0f, "0"},
+      {0.1f, "0.1"},
+      {1e-3f, "0.001"},
+      {16777216.0f, "16777216"},
+      {1e10f, "10000000000"},
+      {3.4028235e38f, "340282350000000000000000000000000000000"},
+      {-1.17549435e-38f, "-0.000000000000000000000000000000000000011754944"},
+      {1.4e-45f, "0.000000000000000000000000000000000000000000001"},
+      {1234.5677f, "1234.5677"},
+      {-123456.7f, "-123456.7"},
+      {std::numeric_limits<float>::infinity(), "inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf"},
+      {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+  };
+  for (const auto& c : cases) {
+    char text[shortest_text_size];
+    std::size_t length = format_shortest_number(c.value, text);
+    EXPECT_EQ(c.text, std::string(text, length));
+    EXPECT_LE(length, max_shortest_text);
+  }
+}
+
+// The text has the digits of the general shortest algorithm, the nearest of the shortest, for
+// the floats where a search of the decimals could go astray: powers of two, whose interval
+// reaches half as far below them, their neighbours, the ends of the range searched without the
+// general algorithm, and a spread of all floats between.
+TEST(FormatShortestNumber, AgreesWithTheGeneralShortestAlgorithm) {
+  std::vector<float> values;
+  auto add_neighbours = [&values](float value, std::uint32_t steps) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    for (std::uint32_t b = bits - steps; b <= bits + steps; ++b) {
+      values.push_back(std::bit_cast<float>(b));
+    }
+  };
+  for (int e = -12; e <= 25; ++e) {
+    add_neighbours(std::ldexp(1.0f, e), 3);
+  }
+  for (float edge : {1e-3f, 1e7f, 0.1f, 0.5f, 1234567.9f, 8388607.5f, 9999999.0f}) {
+    add_neighbours(edge, 2);
+  }
+  for (std::uint32_t bits = std::bit_cast<std::uint32_t>(5e-4f);
+       bits < std::bit_cast<std::uint32_t>(2e7f); bits += 997) {
+    values.push_back(std::bit_cast<float>(bits));
+  }
+  for (float value : values) {
+    for (float signed_value : {value, -value}) {
+      char text[shortest_text_size];
+      std::size_t length = format_shortest_number(signed_value, text);
+      char general[shortest_text_size];
+      std::to_chars_result end =
+          std::to_chars(general, general + sizeof general, signed_value, std::chars_format::fixed);
+      ASSERT_EQ(std::string(general, end.ptr), std::string(text, length));
+    }
+  }
+}
+
 struct read_case {
   const char* text;
   std::uint32_t bits;  // the float read
@@ -288,6 +355,77 @@ TEST(ReadNumber, StopsAtTheEndOfItsRange) {
   EXPECT_EQ(1.0f, value);
 }
 
+// One decimal grammar is read by several fast paths (read_number.cpp lists them), each taking
+// the texts of its form and leaving the others: by words where nine bytes follow each word, byte
+// by byte nearer the end, the general way for exponents and long digit runs. Random decimals of
+// up to nine digits a side, with or without a sign, a point and an exponent, each followed by
+// nothing, by more of a face line or by a byte that could continue it, must read as from_chars
+// reads them, to the same end and to the same bits, or be refused alike. skip_number must end
+// them there too, and read_compiled_number with from_chars' double, but for a "+" before an "e"
+// or "x", which it refuses.
+TEST(ReadNumber, EveryReaderEndsADecimalAlike) {
+  std::mt19937 random(20270104);
+  auto digits = [&random](unsigned most) {
+    std::string text(random() % (most + 1), '0');
+    for (char& c : text) {
+      c = static_cast<char>('0' + random() % 10);
+    }
+    return text;
+  };
+  const char* const signs[] = {"", "", "-", "+"};
+  const char* const points[] = {"", ".", "."};
+  const char* const exponents[] = {"", "", "", "e3", "E-2", "e+1", "e", "e-"};
+  const char* const followers[] = {
+      "", "", " ", "\n", ")", "e", "x", ".5", " 0 0 0 ) ( 64 -128 0 )", " 12 ", "]0 0 0 0 0 0 0 0"};
+  auto pick = [&random](const auto& choices) {
+    return std::string(choices[random() % std::size(choices)]);
+  };
+  for (int i = 0; i < 300000; ++i) {
+    std::string sign = pick(signs);
+    std::string number = digits(9) + pick(points);
+    number += number.back() == '.' ? digits(9) : "";
+    number += pick(exponents);
+    std::string text = sign + number + pick(followers);
+    SCOPED_TRACE(text);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* first = p + (sign == "+");
+    float expected = -7.0f;
+    std::from_chars_result reference = std::from_chars(first, end, expected);
+    float value = -7.0f;
+    const char* after = read_number(p, end, &value);
+    if (reference.ec != std::errc()) {
+      ASSERT_EQ(nullptr, after);
+      ASSERT_EQ(nullptr, skip_number(p, end));
+      compiled_number compiled{};
+      ASSERT_EQ(0u, read_compiled_number(text, &compiled));
+      continue;
+    }
+    ASSERT_EQ(reference.ptr, after);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(expected), std::bit_cast<std::uint32_t>(value));
+    ASSERT_EQ(after, skip_number(p, end));
+    // The end of the digits with at most one point, as read_compiled_number reads them.
+    std::size_t plain = text.find_first_not_of("0123456789", sign.size());
+    if (plain < text.size() && text[plain] == '.') {
+      plain = text.find_first_not_of("0123456789", plain + 1);
+    }
+    plain = std::min(plain, text.size());
+    char next = plain < text.size() ? static_cast<char>(text[plain] | 0x20) : ' ';
+    compiled_number compiled{};
+    std::size_t length = read_compiled_number(text, &compiled);
+    if (sign == "+" && length == 0) {
+      // Only the common decimal reads a "+", from_chars reads none: an "e" or "x" after the
+      // digits, or digits that may make 2^53 or more, leave nothing to read.
+      ASSERT_TRUE(next == 'e' || next == 'x' || plain - sign.size() >= 16);
+      continue;
+    }
+    ASSERT_EQ(static_cast<std::size_t>(after - p), length);
+    double expected_double = 0.0;
+    std::from_chars(first, end, expected_double);
+    ASSERT_EQ(expected_double, compiled.value);
+  }
+}
+
 // Decimals of up to fourteen digits, whose digits make more than 2^24, take one double division:
 // every quotient it answers must be the float nearest the decimal, as from_chars gives it, and
 // it must decline the quotients that land on a point halfway between two floats.
@@ -331,6 +469,47 @@ TEST(DivideToFloat, GivesTheNearestFloatOrDeclines) {
 }  // namespace
 
 namespace {
+
+// What a compiler reads from that text, in double precision; and the text has the digits of the
+// general shortest algorithm.
+TEST(TextValue, IsTheDoubleOfTheShortestText) {
+  EXPECT_EQ(0.1, text_value(0.1f));
+  EXPECT_NE(static_cast<double>(0.1f), text_value(0.1f));
+  EXPECT_EQ(-1344.0, text_value(-1344.0f));
+  EXPECT_EQ(3.4028235e38, text_value(3.4028235e38f));
+  EXPECT_TRUE(std::isnan(text_value(std::numeric_limits<float>::quiet_NaN())));
+  // Most values are found without writing their text: the same double as reading the text.
+  std::mt19937 random(20261221);
+  for (int i = 0; i < 300000; ++i) {
+    float value = 0.0f;
+    switch (i % 3) {
+      case 0:  // any bits
+        value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        break;
+      case 1:  // short decimals, as editors write them
+        value = static_cast<float>(static_cast<int>(random() % 20000001) - 10000000) /
+                static_cast<float>(std::pow(10.0, random() % 8));
+        break;
+      default:  // the floats next to those
+        value = std::nextafter(static_cast<float>(random() % 100000) / 1000.0f, 1e9f);
+        break;
+    }
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    char text[64];
+    std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    double read = 0.0;
+    std::from_chars(text, end.ptr, read);
+    ASSERT_EQ(read, text_value(value)) << std::string(text, end.ptr);
+    char shortest[shortest_text_size];
+    std::size_t length = format_shortest_number(value, shortest);
+    double written = 0.0;
+    std::from_chars(shortest, shortest + length, written);
+    ASSERT_EQ(read, written) << std::string(shortest, length);
+  }
+}
 
 // A number text as compilers read it, in double precision: the decimals editors write are the
 // double nearest to their exact value (one division, m / 10^k, where m * 0.1 would give

@@ -289,26 +289,26 @@ TEST(WholeNumbers, CopiesOrFallsBackWhereNoWholeLineKeepsTheTexture) {
 TEST(ChooseWholePoints, KeepsThePlaneWhereItHasWholePoints) {
   const struct {
     const char* name;
-    double points[9];
+    vector3d points[3];
     int moved;
   } cases[] = {
-      {"whole", {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0, 0.0, 0.0}, 0},
-      {"x + 2z = 96", {0.5, 0.0, 47.75, 0.5, 64.0, 47.75, 64.5, 0.0, 15.75}, 0},
-      {"3x + 4y = 7", {1.4, 0.7, 0.0, 1.4, 0.7, 64.0, -2.6, 3.7, 0.0}, 0},
-      {"z = 986.6667", {64.0, 0.0, 986.6667, 0.0, 0.0, 986.6667, 0.0, 64.0, 986.6667}, 1},
+      {"whole", {{0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {1.0, 0.0, 0.0}}, 0},
+      {"x + 2z = 96", {{0.5, 0.0, 47.75}, {0.5, 64.0, 47.75}, {64.5, 0.0, 15.75}}, 0},
+      {"3x + 4y = 7", {{1.4, 0.7, 0.0}, {1.4, 0.7, 64.0}, {-2.6, 3.7, 0.0}}, 0},
+      {"z = 986.6667", {{64.0, 0.0, 986.6667}, {0.0, 0.0, 986.6667}, {0.0, 64.0, 986.6667}}, 1},
       // Rounded, these would make a line: spread out first.
-      {"tiny face", {0.1, 0.1, 0.3, 0.3, 0.1, 0.3, 0.1, 0.4, 0.3}, 1},
+      {"tiny face", {{0.1, 0.1, 0.3}, {0.3, 0.1, 0.3}, {0.1, 0.4, 0.3}}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     brush_plane plane = plane_through(c.points);
-    const double vertices[3][3] = {{c.points[0], c.points[1], c.points[2]},
-                                   {c.points[3], c.points[4], c.points[5]},
-                                   {c.points[6], c.points[7], c.points[8]}};
-    double written[9];
+    const vector3d(&vertices)[3] = c.points;
+    vector3d written[3];
     EXPECT_EQ(c.moved, choose_whole_points(c.points, plane, vertices, 3, written));
-    for (double coordinate : written) {
-      EXPECT_EQ(std::nearbyint(coordinate), coordinate);
+    for (const vector3d& point : written) {
+      for (double coordinate : point) {
+        EXPECT_EQ(std::nearbyint(coordinate), coordinate);
+      }
     }
     brush_plane whole = plane_through(written);
     ASSERT_TRUE(whole.valid);
@@ -332,7 +332,7 @@ TEST(FacePolygon, CutsThePlaneByTheOtherPlanes) {
   std::vector<std::string_view> texts(box.begin(), box.end());
   brush_planes planes;
   read_brush_planes(texts.data(), texts.size(), &planes);
-  double vertices[max_polygon_vertices][3];
+  vector3d vertices[max_polygon_vertices];
   ASSERT_EQ(4u, face_polygon(planes, 5, vertices));
   for (const auto& vertex : vertices) {
     if (&vertex - vertices == 4) {

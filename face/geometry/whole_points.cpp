@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "whole_numbers.h"
+#include "brush_polygon.h"
 
 namespace {
 
@@ -19,10 +19,6 @@ constexpr double same_normal_cosine = 1.0 - 5e-7;
 constexpr std::int64_t point_spread = 64;
 // Spreading the points out from the second doubles their distance up to this many times.
 constexpr int max_spreads = 12;
-
-double dot(const double* a, const double* b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 int is_whole(double x) {
   return std::isfinite(x) && std::nearbyint(x) == x;
@@ -46,7 +42,7 @@ struct whole_plane {
 };
 
 // The largest distance from the plane m . x = d to the vertices.
-double largest_distance(const double* m, double d, const double (*vertices)[3], std::size_t count) {
+double largest_distance(const vector3d& m, double d, const vector3d* vertices, std::size_t count) {
   double length = std::sqrt(dot(m, m));
   double largest = 0.0;
   for (std::size_t v = 0; v < count; ++v) {
@@ -56,23 +52,11 @@ double largest_distance(const double* m, double d, const double (*vertices)[3], 
   return largest;
 }
 
-void vertex_centre(const double (*vertices)[3], std::size_t count, double* centre) {
-  centre[0] = centre[1] = centre[2] = 0.0;
-  for (std::size_t v = 0; v < count; ++v) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      centre[c] += vertices[v][c];
-    }
-  }
-  for (std::size_t c = 0; c < 3; ++c) {
-    centre[c] /= static_cast<double>(count);
-  }
-}
-
 // The whole plane with the smallest largest component whose normal rounds to the plane's and
 // which stays within same_plane_distance of every vertex. Returns 0 when there is none.
-int find_whole_plane(const brush_plane& plane, const double* centre, const double (*vertices)[3],
+int find_whole_plane(const brush_plane& plane, const vector3d& centre, const vector3d* vertices,
                      std::size_t count, whole_plane* found) {
-  const double* n = plane.normal;
+  const vector3d& n = plane.normal;
   std::size_t k = 0;
   for (std::size_t i = 1; i < 3; ++i) {
     if (std::fabs(n[i]) > std::fabs(n[k])) {
@@ -81,7 +65,7 @@ int find_whole_plane(const brush_plane& plane, const double* centre, const doubl
   }
   for (std::int64_t q = 1; q <= max_normal_component; ++q) {
     whole_plane candidate{};
-    double m[3];
+    vector3d m;
     for (std::size_t i = 0; i < 3; ++i) {
       m[i] = std::nearbyint(n[i] / std::fabs(n[k]) * static_cast<double>(q));
       candidate.m[i] = static_cast<std::int64_t>(m[i]);
@@ -105,7 +89,7 @@ int find_whole_plane(const brush_plane& plane, const double* centre, const doubl
 // Three whole points on the plane near centre: the point p2 nearest it, and p1 and p3 along two
 // whole directions of the plane, m x e_i and m x e_j for the axes other than m's largest, in the
 // order that gives (p1 - p2) x (p3 - p2) the direction of m.
-void points_on_plane(const whole_plane& plane, const double* centre, double* written) {
+void points_on_plane(const whole_plane& plane, const vector3d& centre, vector3d* written) {
   const std::int64_t* m = plane.m;
   std::size_t k = 0;
   for (std::size_t c = 1; c < 3; ++c) {
@@ -155,21 +139,21 @@ void points_on_plane(const whole_plane& plane, const double* centre, double* wri
   const std::int64_t* first = m[k] > 0 ? along_i : along_j;
   const std::int64_t* third = m[k] > 0 ? along_j : along_i;
   for (std::size_t c = 0; c < 3; ++c) {
-    written[c] = static_cast<double>(base[c] + first[c] * spread);
-    written[3 + c] = static_cast<double>(base[c]);
-    written[6 + c] = static_cast<double>(base[c] + third[c] * spread);
+    written[0][c] = static_cast<double>(base[c] + first[c] * spread);
+    written[1][c] = static_cast<double>(base[c]);
+    written[2][c] = static_cast<double>(base[c] + third[c] * spread);
   }
 }
 
 // The points rounded, after moving the first and the third 2^spreads times as far from the
 // second. Returns 1 when they make a plane facing the way of normal.
-int round_points(const double* points, int spreads, const double* normal, double* written) {
+int round_points(const vector3d* points, int spreads, const vector3d& normal, vector3d* written) {
   double factor = std::ldexp(1.0, spreads);
   for (std::size_t c = 0; c < 3; ++c) {
-    double p2 = points[3 + c];
-    written[c] = std::nearbyint(p2 + (points[c] - p2) * factor);
-    written[3 + c] = std::nearbyint(p2);
-    written[6 + c] = std::nearbyint(p2 + (points[6 + c] - p2) * factor);
+    double p2 = points[1][c];
+    written[0][c] = std::nearbyint(p2 + (points[0][c] - p2) * factor);
+    written[1][c] = std::nearbyint(p2);
+    written[2][c] = std::nearbyint(p2 + (points[2][c] - p2) * factor);
   }
   brush_plane rounded = plane_through(written);
   return rounded.valid && dot(rounded.normal, normal) > 0.0;
@@ -177,18 +161,32 @@ int round_points(const double* points, int spreads, const double* normal, double
 
 }  // namespace
 
-int choose_whole_points(const double* points, const brush_plane& plane, const double (*vertices)[3],
-                        std::size_t count, double* written) {
+vector3d vertex_centre(const vector3d* vertices, std::size_t count) {
+  vector3d centre{0.0, 0.0, 0.0};
+  for (std::size_t v = 0; v < count; ++v) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      centre[c] += vertices[v][c];
+    }
+  }
+  for (std::size_t c = 0; c < 3; ++c) {
+    centre[c] /= static_cast<double>(count);
+  }
+  return centre;
+}
+
+int choose_whole_points(const vector3d* points, const brush_plane& plane, const vector3d* vertices,
+                        std::size_t count, vector3d* written) {
   int all_whole = 1;
-  for (std::size_t c = 0; c < 9; ++c) {
-    written[c] = points[c];
-    all_whole = all_whole && is_whole(points[c]);
+  for (std::size_t p = 0; p < 3; ++p) {
+    written[p] = points[p];
+    for (double coordinate : points[p]) {
+      all_whole = all_whole && is_whole(coordinate);
+    }
   }
   if (all_whole) {
     return 0;
   }
-  double centre[3];
-  vertex_centre(vertices, count, centre);
+  vector3d centre = vertex_centre(vertices, count);
   whole_plane whole;
   if (plane.valid && find_whole_plane(plane, centre, vertices, count, &whole)) {
     points_on_plane(whole, centre, written);

@@ -2,8 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "face_fields.h"
-#include "face_line.h"
+#include "texture_projection.h"
 
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must round to float at every step");
 
