@@ -12,8 +12,11 @@
 //   line holding "\"mapversion\"" after the first worldspawn line, going to standard), the
 //   worldspawn rule ("\"mapversion\" \"220\"" after the first one, without a target from a
 //   standard input, with the Valve 220 target unless the world has its line), the format rule
-//   (a line beginning with "// Format:" becomes the output layout's comment), and the world
-//   entity's own lines before its classname line.
+//   (a line beginning with "// Format:" becomes the output layout's comment; right after a
+//   line beginning with "// Game:", the name of that game's format in the output layout, or the
+//   line as it is for Hexen2 and Daikatana), and the world entity's own lines before its
+//   classname line, among an entity's keys (one lone "{" more than lone "}" before them); a
+//   face line among them comes out converted unless the world's rule drops it.
 // - A face line already in the target layout comes out byte for byte. It counts as already in
 //   the target when the general reader of that layout reads it, else as unread.
 // - A face line comes out as its conversion and the tool's line end. It counts as converted from
@@ -130,12 +133,12 @@ void count_face(std::string_view face_text, face_counts* faces) {
   }
 }
 
-int is_lone_brace(std::string_view text) {
+int is_lone_brace(std::string_view text, char brace = '{') {
   std::size_t i = 0;
   while (i < text.size() && is_white(text[i])) {
     ++i;
   }
-  if (i == text.size() || text[i] != '{') {
+  if (i == text.size() || text[i] != brace) {
     return 0;
   }
   for (++i; i < text.size(); ++i) {
@@ -195,11 +198,67 @@ struct marker_model {
   model_hold hold;
   std::size_t hold_start;
   std::vector<held_mapversion> held;
+  int held_face_open;  // the last held line is a face line, its conversion at the output's end
+  int depth;           // lone "{" less lone "}" before the first worldspawn line
+  int after_game_line;
 };
+
+// The header's format names: what follows "// Format:" after a game line, blanks trimmed, and
+// what it becomes. A name not here is written as without a game line; a name with an empty pair
+// is copied as it is.
+struct model_format {
+  std::string_view name;
+  std::string_view standard;
+  std::string_view valve;
+};
+constexpr model_format model_formats[] = {
+    {"Standard", "Standard", "Valve"},
+    {"Valve", "Standard", "Valve"},
+    {"Quake3 (legacy)", "Quake3 (legacy)", "Quake3 (Valve)"},
+    {"Quake3 (Valve)", "Quake3 (legacy)", "Quake3 (Valve)"},
+    {"Quake3", "Quake3", "Quake3 (Valve)"},
+    {"Hexen2", "", ""},
+    {"Daikatana", "", ""},
+};
+
+// Appends the format line's replacement; returns 0 when the line is copied as it is.
+int append_format_line(const marker_model& m, std::string_view text, const char* line_end,
+                       std::string& output) {
+  std::string_view name = text.substr(format_text.size());
+  while (!name.empty() && is_white(name.front())) {
+    name.remove_prefix(1);
+  }
+  while (!name.empty() && is_white(name.back())) {
+    name.remove_suffix(1);
+  }
+  for (const model_format& format : model_formats) {
+    if (m.after_game_line && name == format.name) {
+      if (format.valve.empty()) {
+        return 0;
+      }
+      output.append("// Format: ");
+      output.append(m.output_is_valve ? format.valve : format.standard);
+      output.append(line_end);
+      return 1;
+    }
+  }
+  output.append(m.output_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2");
+  output.append(line_end);
+  return 1;
+}
+
+void close_held_face(marker_model* m, const std::string& output) {
+  if (m->held_face_open) {
+    m->held.back().length = output.size() - m->held.back().offset;
+    m->held_face_open = 0;
+  }
+}
 
 constexpr std::string_view valve_mapversion = "\"mapversion\" \"220\"";
 
 void end_hold(marker_model* m, std::string& output, const char* line_end) {
+  close_held_face(m, output);
+  m->after_game_line = 0;
   if (m->hold == world_keys) {
     output.insert(m->hold_start, std::string(valve_mapversion) + line_end);
     m->mapversion_written = 1;
@@ -223,8 +282,15 @@ void settle_in_world(marker_model* m, std::string& output) {
 }
 
 // Returns 1 when a marker rule took the line.
-int apply_marker_model(marker_model* m, const input_line& line, const char* line_end,
-                       std::string& output) {
+int apply_marker_rules_model(marker_model* m, const input_line& line, int after_game_line,
+                             const char* line_end, std::string& output) {
+  if (!m->worldspawn_seen) {
+    if (is_lone_brace(line.text, '{')) {
+      ++m->depth;
+    } else if (is_lone_brace(line.text, '}') && m->depth > 0) {
+      --m->depth;
+    }
+  }
   constexpr std::size_t line_room = output_buffer_size + line_buffer_size;
   constexpr std::size_t settle_room = 32;
   if ((m->hold == world_keys || m->hold == before_world) &&
@@ -249,7 +315,8 @@ int apply_marker_model(marker_model* m, const input_line& line, const char* line
       m->hold = world_keys_left;
       return 1;
     }
-  } else if (m->hold == before_world && is_lone_brace(line.text)) {
+  } else if (m->hold == before_world &&
+             (is_lone_brace(line.text, '{') || is_lone_brace(line.text, '}'))) {
     m->hold = no_hold;
   }
   int holds_mapversion = line.text.find(mapversion_text) != line.text.npos;
@@ -286,15 +353,18 @@ int apply_marker_model(marker_model* m, const input_line& line, const char* line
     return 1;
   }
   if (line.text.starts_with(format_text)) {
-    output.append(m->output_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2");
-    output.append(line_end);
+    marker_model format_state = *m;
+    format_state.after_game_line = after_game_line;
+    if (!append_format_line(format_state, line.text, line_end, output)) {
+      output.append(line.whole);
+    }
     return 1;
   }
   int is_candidate = m->output_is_valve
                          ? m->target == target_valve220 &&
                                find_mapversion_value(line.text, &value_offset, &value_length)
                          : holds_mapversion;
-  if (!m->worldspawn_seen && is_candidate) {
+  if (!m->worldspawn_seen && m->depth == 1 && is_candidate) {
     if (m->hold == before_world && m->held.size() == max_held_lines) {
       m->hold = no_hold;
     }
@@ -304,10 +374,22 @@ int apply_marker_model(marker_model* m, const input_line& line, const char* line
       m->held.clear();
     }
     m->held.push_back({output.size(), line.whole.size(), value_offset, value_length});
+    if (!face_text_of(line.text).empty()) {
+      m->held_face_open = 1;  // written converted, by the pass
+      return 0;
+    }
     output.append(line.whole);
     return 1;
   }
   return 0;
+}
+
+int apply_marker_model(marker_model* m, const input_line& line, const char* line_end,
+                       std::string& output) {
+  close_held_face(m, output);
+  int taken = apply_marker_rules_model(m, line, m->after_game_line, line_end, output);
+  m->after_game_line = line.text.starts_with("// Game:");
+  return taken;
 }
 
 // 1 when a face text is in the target layout already.
@@ -450,7 +532,10 @@ std::string expected_output(std::string_view input, const convert_options& optio
                        0,
                        no_hold,
                        0,
-                       {}};
+                       {},
+                       0,
+                       0,
+                       0};
   std::unique_ptr<char[]> converted(new char[output_buffer_size]);
   std::unique_ptr<run_model> run(new run_model{});
   for (std::size_t begin = 0; begin < input.size();) {

@@ -93,6 +93,9 @@ struct pass_result {
   // without one the other of the input's first face line. target_automatic when the pass did not
   // run.
   target_layout layout_written;
+  // The header's format name that has no counterpart in Valve 220, "Hexen2" or "Daikatana", kept
+  // as it is over faces written in Valve 220; null when there is none (layout_markers).
+  const char* kept_format;
 };
 
 // A result without counts: how a conversion ended before its pass counted anything.
@@ -102,7 +105,8 @@ inline pass_result pass_ended(pass_status status, failure_reason reason = 0) {
                      .faces = {},
                      .alignment = {},
                      .whole = {},
-                     .layout_written = target_automatic};
+                     .layout_written = target_automatic,
+                     .kept_format = nullptr};
 }
 
 // "-" as a path: standard input as the input path, standard output as the output path. Any

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "face_line.h"
+#include "format_names.h"
 #include "map_pass.h"
 
 namespace {
@@ -75,11 +76,12 @@ int find_mapversion_value(const map_line& line, held_line* held) {
   return 1;
 }
 
-// A lone "{" line, blanks around it allowed: the start of an entity (or of a brush).
-int is_lone_brace(const map_line& line) {
+// A line of one brace, blanks around it allowed: a lone "{" starts an entity (or a brush), a
+// lone "}" ends it.
+int is_lone(const map_line& line, char brace) {
   std::string_view text(line.text, line.length);
   std::size_t i = skip_white(text, 0);
-  return i < text.size() && text[i] == '{' && skip_white(text, i + 1) == text.size();
+  return i < text.size() && text[i] == brace && skip_white(text, i + 1) == text.size();
 }
 
 // The lines that the world entity's rules take for its "mapversion" lines: going to standard
@@ -152,9 +154,12 @@ void insert_held_mapversion(layout_markers* markers, std::string_view line_end,
   markers->mapversion_written = 1;
 }
 
-// A "mapversion" line before the first worldspawn line, held until it is known whose it is.
-void hold_mapversion_line(layout_markers* markers, const map_line& line, const held_line& value,
-                          line_writer* writer) {
+// A "mapversion" line among an entity's keys before the first worldspawn line, held until it is
+// known whose it is. A face line is held as the pass writes it, converted: when it is not the
+// world's, it stays so, like any face line. Returns 1 when the line was written here, 0 for a
+// face line, which the pass writes.
+int hold_mapversion_line(layout_markers* markers, const map_line& line, const held_line& value,
+                         line_writer* writer) {
   if (markers->hold == hold_before_world && markers->held_count == max_held_lines) {
     markers->hold = hold_none;  // too many to tell: those held are kept as they are
   }
@@ -165,7 +170,56 @@ void hold_mapversion_line(layout_markers* markers, const map_line& line, const h
   held.offset = writer->used - markers->hold_start;
   held.length = line.length + line.line_end_length;
   markers->held[markers->held_count++] = held;
+  if (!find_face_text(line).empty()) {
+    markers->held_face_open = 1;
+    return 0;
+  }
   write_bytes(writer, line.text, held.length);
+  return 1;
+}
+
+// The length of a held face line, once the pass has written it: all of the output since.
+void close_held_face(layout_markers* markers, const line_writer& writer) {
+  if (markers->held_face_open) {
+    held_line* held = &markers->held[markers->held_count - 1];
+    held->length = writer.used - markers->hold_start - held->offset;
+    markers->held_face_open = 0;
+  }
+}
+
+// Before the first worldspawn line, the entities and brushes that lone braces open and close.
+void count_entity_braces(layout_markers* markers, const map_line& line) {
+  if (is_lone(line, '{')) {
+    ++markers->entity_depth;
+  } else if (is_lone(line, '}') && markers->entity_depth > 0) {
+    --markers->entity_depth;
+  }
+}
+
+// The format line after a game line: the name of the game's own format in the layout written,
+// Quake 2's names as without a game line, a name without a counterpart copied as it is.
+void write_format_line(layout_markers* markers, const map_line& line, int after_game_line,
+                       std::string_view line_end, line_writer* writer) {
+  game_format format{format_as_ever, nullptr};
+  if (after_game_line) {
+    std::string_view text(line.text, line.length);
+    format = find_game_format(text.substr(format_text.size()), markers->output_is_valve);
+  }
+  if (format.step == format_kept) {
+    write_bytes(writer, line.text, line.length + line.line_end_length);
+    if (markers->output_is_valve && markers->kept_format == nullptr) {
+      markers->kept_format = format.name;
+    }
+    return;
+  }
+  if (format.step == format_renamed) {
+    write_text(writer, "// Format: ");
+    write_text(writer, format.name);
+  } else {
+    write_text(writer,
+               markers->output_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2");
+  }
+  write_text(writer, line_end);
 }
 
 // The first worldspawn line: what follows it. Without a target a standard input gets the
@@ -254,6 +308,8 @@ layout_markers start_markers(int input_is_valve, target_layout target) {
 }
 
 void end_marker_hold(layout_markers* markers, std::string_view line_end, line_writer* writer) {
+  close_held_face(markers, *writer);
+  markers->after_game_line = 0;  // a line longer than a piece, or none, follows
   if (markers->hold == hold_world_keys) {
     insert_held_mapversion(markers, line_end, writer);
     markers->hold = world_keys_left;
@@ -262,10 +318,12 @@ void end_marker_hold(layout_markers* markers, std::string_view line_end, line_wr
   }
 }
 
-int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
-                       line_writer* writer) {
-  if (no_marker_rule_takes(*markers, line)) {
-    return 0;
+namespace {
+
+int apply_rules(layout_markers* markers, const map_line& line, int after_game_line,
+                std::string_view line_end, line_writer* writer) {
+  if (!markers->worldspawn_seen) {
+    count_entity_braces(markers, line);
   }
   if ((markers->hold == hold_world_keys || markers->hold == hold_before_world) &&
       !hold_has_room(*markers, *writer)) {
@@ -275,8 +333,9 @@ int apply_marker_rules(layout_markers* markers, const map_line& line, std::strin
     if (apply_world_key_rules(markers, line, line_end, writer)) {
       return 1;
     }
-  } else if (markers->hold == hold_before_world && is_lone_brace(line)) {
-    markers->hold = hold_none;  // another entity begins: the lines held are its own
+  } else if (markers->hold == hold_before_world && (is_lone(line, '{') || is_lone(line, '}'))) {
+    markers->hold = hold_none;  // a brush or another entity begins, or the entity ends: the lines
+                                // held are not the world's keys
   }
   if (markers->worldspawn_seen && !markers->output_is_valve &&
       contains_key(line, mapversion_text)) {
@@ -294,15 +353,26 @@ int apply_marker_rules(layout_markers* markers, const map_line& line, std::strin
     return 1;
   }
   if (starts_with_format(line)) {
-    write_text(writer,
-               markers->output_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2");
-    write_text(writer, line_end);
+    write_format_line(markers, line, after_game_line, line_end, writer);
     return 1;
   }
   held_line held{};
-  if (!markers->worldspawn_seen && is_mapversion_line(*markers, line, &held)) {
-    hold_mapversion_line(markers, line, held, writer);
-    return 1;
+  if (!markers->worldspawn_seen && markers->entity_depth == 1 &&
+      is_mapversion_line(*markers, line, &held)) {
+    return hold_mapversion_line(markers, line, held, writer);
   }
   return 0;
+}
+
+}  // namespace
+
+int apply_marker_rules(layout_markers* markers, const map_line& line, std::string_view line_end,
+                       line_writer* writer) {
+  if (no_marker_rule_takes(*markers, line)) {
+    return 0;
+  }
+  close_held_face(markers, *writer);
+  int taken = apply_rules(markers, line, markers->after_game_line, line_end, writer);
+  markers->after_game_line = is_game_line(line.text, line.length);
+  return taken;
 }

@@ -17,18 +17,24 @@ int detect_valve_format(line_reader* reader);
 // order, and the holds that find the world entity's "mapversion" lines on either side of its
 // classname line.
 //
-// The output's layout is the target's, or, without one, the other of the input's. Going to
-// standard, a line holding "\"mapversion\"" after the first worldspawn line is dropped, and so
-// is one after the last lone "{" line before it; going to Valve 220 with the target named, the
-// world entity keeps its first "mapversion" key line, with the value 220, and loses the others,
-// or gets "\"mapversion\" \"220\"" after its classname line when it has none. Without a target,
-// a standard input's first worldspawn line is always followed by that line.
+// The output's layout is the target's, or, without one, the other of the input's. A line that
+// begins with "// Format:" is written "// Format: Quake2 (Valve)" or "// Format: Quake2" by
+// that layout, or, right after a line that begins with "// Game:", by the name it holds
+// (find_game_format): the name of that game's format in the layout, or the line as it is where
+// the game has none. Going to standard, a line holding "\"mapversion\"" after the first
+// worldspawn line is dropped, and so is one among the world entity's keys before it (after the
+// lone "{" that opens it, with no lone "{" or "}" between); going to Valve 220 with the target
+// named, the world entity keeps its first "mapversion" key line, with the value 220, and loses the
+// others, or gets "\"mapversion\" \"220\"" after its classname line when it has none. Without a
+// target, a standard input's first worldspawn line is always followed by that line.
 //
 // Both holds keep the output of the lines since they began in the writer's buffer, where the
-// rules settle them: one from a "mapversion" line before the first worldspawn line, up to that
-// line (the world entity's) or a lone "{" (another entity's, kept); one from the first
-// worldspawn line up to the first line after it that is not a key line (one whose first byte that
-// is not white space is a quote), going to Valve 220 with the target named. A hold that would
+// rules settle them: one from a "mapversion" line among an entity's keys before the first
+// worldspawn line (one lone "{" more than lone "}" before it), up to that line (the world
+// entity's) or a lone "{" or "}" (a brush's, or another entity's: kept, a face line among them
+// converted as the pass writes it); one from the first worldspawn line up to the first line after
+// it that is not a key line (one whose first byte that is not white space is a quote), going to
+// Valve 220 with the target named. A hold that would
 // outgrow hold_room, or that meets a line longer than a piece, ends there: the first keeps its
 // "mapversion" lines as they are, the second writes the inserted line at once and drops the
 // "mapversion" key lines that follow in the world entity's keys.
@@ -61,6 +67,17 @@ struct layout_markers {
   std::size_t hold_start;  // where the held output begins in the writer's buffer
   held_line held[max_held_lines];
   std::size_t held_count;
+  // The last held line is a face line whose conversion the pass is writing after the held output:
+  // its length is known at the next line.
+  int held_face_open;
+  // Before the first worldspawn line: the lone "{" lines less the lone "}" lines so far. A
+  // "mapversion" line is held only at 1, among an entity's keys (not before any entity, nor in a
+  // brush).
+  int entity_depth;
+  int after_game_line;  // the line before was a "// Game:" line: a format line now names a game's
+  // The first format name copied as it is, "Hexen2" or "Daikatana", in a map whose faces are
+  // written in Valve 220, which editors do not read under it; null when there is none.
+  const char* kept_format;
 };
 
 // The markers' state at the start of a pass.
@@ -78,7 +95,7 @@ void end_marker_hold(layout_markers* markers, std::string_view line_end, line_wr
 // 1 once the first worldspawn line and the holds are behind: from there what the rules do to a
 // line no longer depends on the lines before it.
 inline int markers_settled(const layout_markers& markers) {
-  return markers.worldspawn_seen && markers.hold == hold_none;
+  return markers.worldspawn_seen && markers.hold == hold_none && !markers.after_game_line;
 }
 
 // 1 for a line that no marker rule takes and that leaves the markers as they are, once they have

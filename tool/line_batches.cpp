@@ -9,6 +9,7 @@
 #include "brush_run.h"
 #include "face_line.h"
 #include "file_system.h"
+#include "format_names.h"
 #include "threads.h"
 
 namespace {
@@ -34,14 +35,18 @@ std::size_t convert_block(const batch_pass& pass, line_batch* batch, std::size_t
   return reader.begin;
 }
 
-// With whole numbers, the cut after a block's last line feed moves back before the face lines
-// it follows, which may be a run that goes on in the next block. When every line of the block
-// may be one run, the block, of at least brush_run_block_size bytes, holds more lines than the
-// hold, so the run has outgrown it here: the cut stays, and the next block begins inside the
-// outgrown run, unless the bytes after the cut are a line longer than a piece, which ends it.
-std::size_t cut_between_runs(batch_pass* pass, const char* bytes, std::size_t cut,
+// The cut after a block's last line feed moves back before a game line that would end the
+// block, since the format line after it must see it (bytes before from are not read yet: a line
+// that begins there is longer than a piece, or the next one is). With whole numbers, it moves
+// back before the face lines that end the block, which may be a run that goes on in the next
+// block. When every line of the block may be one run, the block, of at least
+// brush_run_block_size bytes, holds more lines than the hold, so the run has outgrown it here:
+// the cut stays, and the next block begins inside the outgrown run, unless the bytes after the
+// cut are a line longer than a piece, which ends it.
+std::size_t cut_between_runs(batch_pass* pass, const char* bytes, std::size_t from, std::size_t cut,
                              std::size_t size) {
   pass->carry_in_outgrown_run = 0;
+  cut = cut_before_game_line(bytes, from, cut);
   if (!pass->start.options.whole_numbers) {
     return cut;
   }
@@ -273,7 +278,7 @@ void hand_over_read(batch_pass* pass, line_reader* reader, line_writer* output) 
         pass_long_line_through(pass, reader, batch->input, size, output);
         continue;
       }
-      cut = cut_between_runs(pass, batch->input, cut, size);
+      cut = cut_between_runs(pass, batch->input, 0, cut, size);
     }
     pass->carry_size = size - cut;
     std::memcpy(pass->carry, batch->input + cut, pass->carry_size);
@@ -318,7 +323,7 @@ void hand_over_at_offsets(batch_pass* pass, line_reader* reader, line_writer* ou
       break;  // a failed read, or a line longer than a block
     }
     batch->in_outgrown_run = pass->carry_in_outgrown_run;
-    cut = cut_between_runs(pass, bytes, cut, pass->batch_size);
+    cut = cut_between_runs(pass, bytes, unread, cut, pass->batch_size);
     batch->read_offset = at;
     batch->unread = unread < cut ? unread : cut;
     reading = hand_over(pass, batch, cut);

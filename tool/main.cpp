@@ -26,8 +26,9 @@ const char option_lines[] =
 enum argument_fault { no_fault, unknown_option, unknown_layout, missing_layout };
 
 // What the command line asks for. Options may stand anywhere; "--" ends them, and every later
-// argument is a path even when it starts with "--". "--to" takes the next argument as its
-// layout, or the text after "--to=".
+// argument is a path even when it starts with "-". "--to" takes the next argument as its
+// layout, or the text after "--to=". "-h" and "-v" are "--help" and "--version"; any other
+// argument that starts with "-" is an unknown option, but "-" alone, the standard stream.
 struct command_line {
   const char* paths[2];
   int path_count;
@@ -66,9 +67,9 @@ void read_option(const char* argument, command_line* line) {
     line->options.whole_numbers = 1;
   } else if (std::strcmp(argument, "--quiet") == 0) {
     line->quiet = 1;
-  } else if (std::strcmp(argument, "--help") == 0) {
+  } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
     line->asks_for_help = 1;
-  } else if (std::strcmp(argument, "--version") == 0) {
+  } else if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-v") == 0) {
     line->asks_for_version = 1;
   } else if (line->fault == no_fault) {
     line->fault = unknown_option;
@@ -82,7 +83,7 @@ command_line read_command_line(int argc, char** argv) {
   int options_end = 0;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (!options_end && std::strncmp(argument, "--", 2) == 0) {
+    if (!options_end && argument[0] == '-' && !names_standard_stream(argument)) {
       if (std::strcmp(argument, "--") == 0) {
         options_end = 1;
       } else if (std::strcmp(argument, "--to") == 0) {
@@ -124,7 +125,7 @@ void report_fault(const command_line& line, const char* program) {
     case no_fault:
       break;
     case unknown_option:
-      write_path_text(stderr, "map220: unknown option '", line.fault_argument, "'\n");
+      write_path_text(stderr, "map220: unknown option '", line.fault_argument, "'; see --help\n");
       write_usage(stderr, program);
       break;
     case unknown_layout:

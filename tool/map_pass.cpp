@@ -155,6 +155,9 @@ void add_run_counts(pass_state* total, const pass_state& part) {
   total->faces.in_target_read |= part.faces.in_target_read;
   total->faces.texture_moved += part.faces.texture_moved;
   add_whole_counts(total, part);
+  if (total->markers.kept_format == nullptr) {
+    total->markers.kept_format = part.markers.kept_format;  // the first one, as line by line
+  }
   total->alignment.fitted += part.alignment.fitted;
   total->alignment.invalid += part.alignment.invalid;
   for (std::size_t i = 0; i < part.alignment.line_count; ++i) {
@@ -238,6 +241,7 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
   result.alignment = state.alignment;
   result.whole = state.whole;
   result.layout_written = state.markers.output_is_valve ? target_valve220 : target_standard;
+  result.kept_format = state.markers.kept_format;
   return result;
 }
 

@@ -12,7 +12,18 @@ struct note_text {
   char* data;
   std::size_t size;
   std::size_t used;
+  notes_reader reader;
 };
+
+// The option, or the page's choice, that keeps every texture where it was; and those that bring
+// a map to one layout.
+const char* keep_alignment_name(const note_text& notes) {
+  return notes.reader == notes_for_page ? "\"Keep textures where they are\"" : "--keep-alignment";
+}
+const char* target_names(const note_text& notes) {
+  return notes.reader == notes_for_page ? "Valve 220 or Standard as the target layout"
+                                        : "--to valve220 or --to standard";
+}
 
 void add_text(note_text* notes, const char* text) {
   std::size_t room = notes->size - 1 - notes->used;
@@ -53,7 +64,9 @@ void note_moved_textures(note_text* notes, const face_counts& faces) {
   add_count(notes, converted);
   add_text(notes, plural(converted, " face converted now ", " faces converted now "));
   add_text(notes, plural(faces.texture_moved, "shows its", "show their"));
-  add_text(notes, " texture differently; --keep-alignment keeps every texture where it was");
+  add_text(notes, " texture differently; ");
+  add_text(notes, keep_alignment_name(*notes));
+  add_text(notes, " keeps every texture where it was");
   end_line(notes);
 }
 
@@ -65,8 +78,9 @@ void note_mixed_layouts(note_text* notes, const face_counts& faces) {
   add_text(notes, plural(faces.from_valve, " Valve 220 face, ", " Valve 220 faces, "));
   add_count(notes, faces.from_standard);
   add_text(notes, plural(faces.from_standard, " standard one", " standard ones"));
-  add_text(notes,
-           "), and so does the output; --to valve220 or --to standard brings it to one layout");
+  add_text(notes, "), and so does the output; ");
+  add_text(notes, target_names(*notes));
+  add_text(notes, " brings it to one layout");
   end_line(notes);
 }
 
@@ -115,7 +129,8 @@ void note_alignment(note_text* notes, const alignment_report& report) {
     add_count(notes, report.invalid);
     add_text(notes,
              " whose texture cannot be laid on the face (the face has no area, or the texture "
-             "lies edge-on to it), converted as without --keep-alignment");
+             "lies edge-on to it), converted as without ");
+    add_text(notes, keep_alignment_name(*notes));
     end_line(notes);
   }
 }
@@ -149,8 +164,8 @@ void note_whole_numbers(note_text* notes, const whole_number_report& report) {
 }  // namespace
 
 std::size_t write_notes(const pass_result& result, const convert_options& options, char* text,
-                        std::size_t size) {
-  note_text notes{text, size, 0};
+                        std::size_t size, notes_reader reader) {
+  note_text notes{text, size, 0, reader};
   text[0] = '\0';
   const face_counts& faces = result.faces;
   if (!options.keep_alignment && faces.texture_moved > 0) {
@@ -163,6 +178,16 @@ std::size_t write_notes(const pass_result& result, const convert_options& option
   }
   if (options.target == target_automatic && faces.from_valve > 0 && faces.from_standard > 0) {
     note_mixed_layouts(&notes, faces);
+  }
+  if (result.kept_format != nullptr) {
+    // "map220: the map's format, Hexen2, has no Valve 220 form and is kept; editors will not read
+    // the converted faces under it"
+    add_text(&notes, "map220: the map's format, ");
+    add_text(&notes, result.kept_format);
+    add_text(&notes,
+             ", has no Valve 220 form and is kept; editors will not read the converted faces "
+             "under it");
+    end_line(&notes);
   }
   if (options.keep_alignment && result.alignment.fitted + result.alignment.invalid > 0) {
     note_alignment(&notes, result.alignment);

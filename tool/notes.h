@@ -18,6 +18,8 @@ constexpr std::size_t notes_text_size = 2048;
 //   map220: no brush faces found; the input may not be a map        (no face read in a layout)
 //   map220: the map mixes both layouts (12 Valve 220 faces, 30 standard ones), and so does the
 //           output; --to valve220 or --to standard brings it to one layout    (no --to)
+//   map220: the map's format, Hexen2, has no Valve 220 form and is kept; editors will not read
+//           the converted faces under it         (a "// Game:" header's Hexen2 or Daikatana)
 //   map220: 2 faces could not keep their texture exactly (lines 4, 6 of the input map):
 //   map220:   1 slanted or stretched in a way the standard layout cannot hold, ...
 //   map220:   1 whose texture cannot be laid on the face (...), converted as without ...
@@ -26,5 +28,10 @@ constexpr std::size_t notes_text_size = 2048;
 //   map220: with whole numbers, 1 plane had to move a little to stand on whole points (line 47
 //           of the input map)                                          (with whole_numbers)
 // (each note above is one line). Text that does not fit is cut, and still ends in "\n".
+//
+// The page words them for its choices rather than the command line's options (notes_for_page):
+// "--keep-alignment" as the choice "Keep textures where they are", and "--to valve220 or --to
+// standard" as "Valve 220 or Standard as the target layout".
+enum notes_reader { notes_for_command_line, notes_for_page };
 std::size_t write_notes(const pass_result& result, const convert_options& options, char* text,
-                        std::size_t size);
+                        std::size_t size, notes_reader reader = notes_for_command_line);

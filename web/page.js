@@ -122,9 +122,10 @@ window.map220 = { version: map220.version, convert: map220.convert };
       link.download = name;
       const size = " (" + blob.size.toLocaleString("en") + " bytes). ";
       if (result.notes.some((note) => note.startsWith(mixed_note))) {
-        // Each face went to the other layout, so the map is as mixed as it was; the name follows
-        // the first face line, as the layout lines of the output do.
-        status.textContent = "Converted each face to the other layout" + size;
+        // Each face switched its layout, so the map is as mixed as it was; the name follows the
+        // first face line, as the layout lines of the output do.
+        status.textContent = "Switched each face, standard to Valve 220 and Valve 220 to " +
+                             "standard" + size;
         item.append(element("p", "warning", "This map mixes both layouts, and so does the " +
                             "converted map. Choose Valve 220 or Standard as the target layout " +
                             "and convert again to bring it to one layout."));

@@ -1,6 +1,6 @@
 // The page's entry into the tool: one conversion of a map that the page's worker has put into
 // the browser build's file system, through the same convert_map_file that the tool's main calls.
-// Notes go to stderr, which the worker collects line by line.
+// Notes go to stderr, which the worker collects line by line, worded for the page's choices.
 #include <cstdio>
 
 #include "convert_map.h"
@@ -42,7 +42,7 @@ extern "C" int web_convert(const char* input_path, const char* output_path, int 
   }
   int output_target = result.layout_written == target_standard ? page_standard : page_valve220;
   char notes[notes_text_size];
-  if (write_notes(result, options, notes, sizeof notes) > 0) {
+  if (write_notes(result, options, notes, sizeof notes, notes_for_page) > 0) {
     (void)std::fputs(notes, stderr);
   }
   return output_target;

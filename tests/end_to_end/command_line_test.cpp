@@ -126,6 +126,93 @@ TEST(CommandLine, ReadsOptionsAnywhereBeforeOrAfterThePaths) {
   EXPECT_EQ(read_file(dashed), read_file(dir.path() / "after.map"));
 }
 
+// Options as people type them: "-h" and "-v" answer as --help and --version; any other argument
+// that starts with "-" (but "-" alone, a standard stream) is an unknown option, refused with the
+// way to the help before any file is opened, wherever it stands; after "--" it is a path.
+TEST(CommandLine, TakesShortOptionsAndRefusesUnknownDashes) {
+  TempDir dir;
+  write_file(dir.path() / "in.map", "{\n\"classname\" \"worldspawn\"\n}\n");
+  const std::string usage_end = std::string(" <input.map> <output.map>\n") + option_lines;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;  // stdout begins with it ("" : stdout is empty)
+    std::string err;        // stderr begins with it, and then ends with the usage, when not ""
+    const char* written;    // the file the run writes in the folder, or null
+  } cases[] = {
+      {"-h", {"-h"}, 0, banner, "", nullptr},
+      {"-h after the paths", {"in.map", "out.map", "-h"}, 0, banner, "", nullptr},
+      {"-v", {"-v"}, 0, "map220 1.0.0\n", "", nullptr},
+      {"-v before the paths", {"-v", "in.map", "out.map"}, 0, "map220 1.0.0\n", "", nullptr},
+      {"-k after the paths",
+       {"in.map", "out.map", "-k"},
+       1,
+       "",
+       "map220: unknown option '-k'; see --help\n",
+       nullptr},
+      {"-k before them",
+       {"-k", "in.map", "out.map"},
+       1,
+       "",
+       "map220: unknown option '-k'; see --help\n",
+       nullptr},
+      {"a dashed output path",
+       {"in.map", "-out.map"},
+       1,
+       "",
+       "map220: unknown option '-out.map'; see --help\n",
+       nullptr},
+      {"-h is no help after --", {"--", "-h", "out.map"}, 1, "", "", nullptr},
+      {"a long unknown one",
+       {"--kep-alignment", "in.map", "out.map"},
+       1,
+       "",
+       "map220: unknown option '--kep-alignment'; see --help\n",
+       nullptr},
+      {"a dashed path after --",
+       {"in.map", "--", "-k.map"},
+       0,
+       "Conversion complete!",
+       "",
+       "-k.map"},
+      {"- alone is standard output", {"in.map", "-"}, 0, "{\n", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_setup setup;
+    setup.folder = dir.path();
+    run_result run = run_tool(c.args, setup);
+    EXPECT_EQ(c.status, run.status);
+    if (c.out_start.empty()) {
+      EXPECT_EQ("", run.out);
+    } else {
+      EXPECT_EQ(0u, run.out.find(c.out_start)) << run.out;
+    }
+    if (!c.err.empty()) {
+      EXPECT_EQ(0u, run.err.find(c.err)) << run.err;
+      EXPECT_TRUE(run.err.ends_with(usage_end)) << run.err;
+    } else {
+      EXPECT_EQ(std::string::npos, run.err.find("unknown option")) << run.err;
+    }
+    if (c.err.empty() && c.status == 0) {
+      EXPECT_EQ(std::string(c.args.back() == "-" ? "Conversion complete! Output saved to standard "
+                                                   "output\n"
+                                                 : ""),
+                run.err.substr(0, run.err.find("map220: no brush")));
+    }
+    // Nothing but the input and what the run is to write.
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "in.map" || (c.written != nullptr && name == c.written)) << name;
+    }
+    if (c.written != nullptr) {
+      EXPECT_TRUE(fs::exists(dir.path() / c.written));
+      fs::remove(dir.path() / c.written);
+    }
+  }
+}
+
 // --to takes valve220 or standard, as the next argument or after "="; anything else, or nothing,
 // is an error that names both, and no file is opened.
 TEST(CommandLine, ReadsTheTargetLayout) {
@@ -642,6 +729,27 @@ TEST(CommandLine, OpensPathsWithBlanksAndAnyLetters) {
   EXPECT_EQ("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n", read_file(output));
 }
 
+// A map converted, and its conversion converted again, in folder: the two runs and the three
+// maps.
+struct two_conversions {
+  run_result first;
+  run_result second;
+  std::string original;
+  std::string converted;
+  std::string back;
+};
+two_conversions convert_twice(const fs::path& input, const fs::path& folder) {
+  fs::path once = folder / "once.map";
+  fs::path twice = folder / "twice.map";
+  two_conversions runs;
+  runs.first = run_tool({input.string(), once.string()});
+  runs.second = run_tool({once.string(), twice.string()});
+  runs.original = read_file(input);
+  runs.converted = fs::exists(once) ? read_file(once) : "";
+  runs.back = fs::exists(twice) ? read_file(twice) : "";
+  return runs;
+}
+
 // Real maps, both layouts, converted and converted back: what must hold line by line.
 class RealMapTest : public testing::TestWithParam<std::string> {};
 
@@ -651,15 +759,12 @@ TEST_P(RealMapTest, ConvertsBothWaysKeepingEveryOtherLine) {
     GTEST_SKIP() << input << " is not on this machine";
   }
   TempDir dir;
-  fs::path once = dir.path() / "once.map";
-  fs::path twice = dir.path() / "twice.map";
-  run_result first = run_tool({input.string(), once.string()});
-  ASSERT_EQ(0, first.status) << first.err;
-  run_result second = run_tool({once.string(), twice.string()});
-  ASSERT_EQ(0, second.status) << second.err;
-  std::string original = read_file(input);
-  std::string converted = read_file(once);
-  std::string back = read_file(twice);
+  two_conversions runs = convert_twice(input, dir.path());
+  ASSERT_EQ(0, runs.first.status) << runs.first.err;
+  ASSERT_EQ(0, runs.second.status) << runs.second.err;
+  const std::string& original = runs.original;
+  const std::string& converted = runs.converted;
+  const std::string& back = runs.back;
   map_check first_check = check_conversion(original, converted);
   EXPECT_EQ("", first_check.problem);
   EXPECT_GT(first_check.converted_faces, 0u);
@@ -693,6 +798,110 @@ std::vector<std::string> real_maps() {
 INSTANTIATE_TEST_SUITE_P(Maps, RealMapTest, testing::ValuesIn(real_maps()),
                          [](const testing::TestParamInfo<std::string>& map) {
                            std::string name = fs::path(map.param).stem().string();
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) {
+                               c = '_';
+                             }
+                           }
+                           return name;
+                         });
+
+// The real maps of each game with an editor's header, converted and converted back: the format
+// line becomes the name of the map's own game each way, the rest as for every real map, and,
+// where the machine has TrenchBroom's map reader (tbread, beside the maps), the editor opens both
+// conversions under that name; Hexen 2's map, whose format is kept, is noted and opens again
+// once back in its own layout.
+struct game_map {
+  const char* path;  // under SHARED_MAP_DIR
+  const char* once;  // the format line's name after one conversion, and after two
+  const char* back;
+};
+
+class GameMapTest : public testing::TestWithParam<game_map> {};
+
+// "ok Valve entities=..." as tbread prints it for the map, or "" where tbread cannot run here.
+std::string tbread_says(const fs::path& map) {
+  fs::path tbread = fs::path(SHARED_MAP_DIR) / ".." / "tools" / "tbread" / "tbread";
+  if (!fs::exists(tbread)) {
+    return "";
+  }
+  std::string command = "'" + tbread.string() + "' '" + map.string() + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return "";
+  }
+  std::string said;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    said += buffer;
+  }
+  int status = pclose(pipe);
+  int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exit_code == 0 || exit_code == 1 ? said : "";  // else its libraries are missing
+}
+
+std::string second_line(const std::string& text) {
+  std::size_t start = text.find('\n') + 1;
+  std::size_t end = text.find_first_of("\r\n", start);
+  return text.substr(start, end - start);
+}
+
+TEST_P(GameMapTest, WritesTheFormatOfItsGameBothWays) {
+  const game_map& game = GetParam();
+  fs::path input = fs::path(SHARED_MAP_DIR) / game.path;
+  if (!fs::exists(input)) {
+    GTEST_SKIP() << input << " is not on this machine";
+  }
+  TempDir dir;
+  two_conversions runs = convert_twice(input, dir.path());
+  ASSERT_EQ(0, runs.first.status) << runs.first.err;
+  ASSERT_EQ(0, runs.second.status) << runs.second.err;
+  const std::string& original = runs.original;
+  const std::string& converted = runs.converted;
+  const std::string& back = runs.back;
+  EXPECT_EQ(std::string("// Format: ") + game.once, second_line(converted));
+  EXPECT_EQ(std::string("// Format: ") + game.back, second_line(back));
+  EXPECT_EQ(original.substr(0, original.find('\n')), converted.substr(0, converted.find('\n')));
+  EXPECT_EQ("", check_conversion(original, converted).problem);
+  EXPECT_EQ("", check_conversion(converted, back).problem);
+  EXPECT_EQ("", check_round_trip(original, back));
+  int kept = std::string(game.once) == game.back;
+  const std::string note = std::string("map220: the map's format, ") + game.once +
+                           ", has no Valve 220 form and is kept; editors will not read the "
+                           "converted faces under it\n";
+  EXPECT_EQ(kept, runs.first.err.find(note) != std::string::npos) << runs.first.err;
+  EXPECT_EQ(std::string::npos, runs.second.err.find("has no Valve 220 form")) << runs.second.err;
+  std::string opened_once = tbread_says(dir.path() / "once.map");
+  std::string opened_back = tbread_says(dir.path() / "twice.map");
+  if (opened_once.empty() || opened_back.empty()) {
+    return;  // no TrenchBroom reader here: the header is all that is checked
+  }
+  EXPECT_EQ(0u, opened_back.find(std::string("ok ") + game.back + " entities=")) << opened_back;
+  if (kept) {
+    EXPECT_EQ(0u, opened_once.find("error: ")) << opened_once;  // Valve 220 faces under Hexen2
+  } else {
+    EXPECT_EQ(0u, opened_once.find(std::string("ok ") + game.once + " entities=")) << opened_once;
+  }
+}
+
+const game_map game_maps[] = {
+    {"ericw-tools/LibreQuake/e3m4.map", "Standard", "Valve"},         // Quake, Valve
+    {"ericw-tools/qbspfeatures.map", "Standard", "Valve"},            // Quake, Valve
+    {"ericw-tools/light_general.map", "Valve", "Standard"},           // Quake, Standard
+    {"trenchbroom/rtz_q1.map", "Valve", "Standard"},                  // Quake, Standard
+    {"ericw-tools/hl_currents.map", "Standard", "Valve"},             // Half-Life, Valve
+    {"ericw-tools/hl_light_black.map", "Valve", "Standard"},          // Half-Life, Standard
+    {"ericw-tools/h2rotate.map", "Hexen2", "Hexen2"},                 // Hexen 2
+    {"ericw-tools/q2_tjunc_matrix.map", "Quake2 (Valve)", "Quake2"},  // Quake 2
+    {"ericw-tools/q2_areaportal.map", "Quake2", "Quake2 (Valve)"},    // Quake 2, Valve
+    {"ericw-tools/q2_hdrtest.map", "Standard", "Valve"},              // Quake 2, "Valve"
+    {"supermatt-q2maps/smctf1.map", "Quake2", "Quake2 (Valve)"},      // Quake 2 RE
+    {"trenchbroom/initial_neverball_map.map", "Quake3 (Valve)", "Quake3 (legacy)"},  // Quake3
+};
+
+INSTANTIATE_TEST_SUITE_P(Maps, GameMapTest, testing::ValuesIn(game_maps),
+                         [](const testing::TestParamInfo<game_map>& map) {
+                           std::string name = fs::path(map.param.path).stem().string();
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) {
                                c = '_';

@@ -57,6 +57,56 @@ int is_format_line(const text_line& line) {
   return fits_piece(line) && line.text.substr(0, 10) == "// Format:";
 }
 
+// What the name of a format line after a game line becomes in the layout given: the name of
+// that game's format in it, the name itself where the game has no other (Hexen2, Daikatana), and
+// "" for a name written as Quake 2's.
+std::string_view game_format_in(std::string_view name, int to_valve) {
+  if (name == "Hexen2" || name == "Daikatana") {
+    return name;
+  }
+  if (name == "Standard" || name == "Valve") {
+    return to_valve ? "Valve" : "Standard";
+  }
+  if (name == "Quake3 (legacy)" || name == "Quake3 (Valve)") {
+    return to_valve ? "Quake3 (Valve)" : "Quake3 (legacy)";
+  }
+  if (name == "Quake3") {
+    return to_valve ? "Quake3 (Valve)" : "Quake3";
+  }
+  return "";
+}
+
+// The name of the format line in[i], blanks trimmed, when a game line stands before it; else "".
+std::string_view game_format_name(const std::vector<text_line>& in, std::size_t i) {
+  if (i == 0 || !fits_piece(in[i - 1]) || in[i - 1].text.substr(0, 8) != "// Game:") {
+    return "";
+  }
+  std::string_view name = in[i].text.substr(10);
+  std::size_t first = name.find_first_not_of(" \t\n\v\f\r");
+  if (first == std::string_view::npos) {
+    return "";
+  }
+  name = name.substr(first);
+  return name.substr(0, name.find_last_not_of(" \t\n\v\f\r") + 1);
+}
+
+// The format line in[i] converted to the layout given, and back once more when back is 1.
+std::string converted_format_line(const std::vector<text_line>& in, std::size_t i, int to_valve,
+                                  int back) {
+  std::string_view name = game_format_name(in, i);
+  std::string_view written = game_format_in(name, back ? !to_valve : to_valve);
+  if (back && !written.empty()) {
+    written = game_format_in(written, to_valve);
+  }
+  if (written.empty()) {
+    return to_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2";
+  }
+  if (written == "Hexen2" || written == "Daikatana") {
+    return std::string(in[i].text);  // copied as it is
+  }
+  return "// Format: " + std::string(written);
+}
+
 // Equal to the printed precision: a number text is the value to three decimals, or the integer
 // within 0.0001, read back as a float.
 int same_number(float a, float b) {
@@ -187,29 +237,35 @@ int first_face_is_valve(const std::vector<text_line>& lines) {
   return 0;
 }
 
-int is_lone_brace(const text_line& line) {
+int is_lone_brace(const text_line& line, char brace) {
   std::size_t first = line.text.find_first_not_of(" \t\n\v\f\r");
-  return first != std::string_view::npos && line.text[first] == '{' &&
+  return first != std::string_view::npos && line.text[first] == brace &&
          line.text.find_first_not_of(" \t\n\v\f\r", first + 1) == std::string_view::npos;
 }
 
 // For each line: 1 when it holds "mapversion" in the world entity before the first worldspawn
-// line, after the last lone "{" line before that one; such lines go on the way to standard.
+// line, among its keys: after the last lone "{" or "}" line before that one, when the lone "{"
+// lines before it are one more than the lone "}" lines; such lines go on the way to standard.
 std::vector<int> world_head_mapversions(const std::vector<text_line>& lines) {
   std::vector<int> marked(lines.size(), 0);
   std::size_t entity_start = 0;
+  int depth = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!fits_piece(lines[i])) {
       continue;
     }
     if (contains(lines[i].text, worldspawn)) {
-      for (std::size_t j = entity_start; j < i; ++j) {
+      for (std::size_t j = entity_start; j < i && depth == 1; ++j) {
         marked[j] = fits_piece(lines[j]) && contains(lines[j].text, mapversion);
       }
       break;
     }
-    if (is_lone_brace(lines[i])) {
+    if (is_lone_brace(lines[i], '{')) {
       entity_start = i + 1;
+      ++depth;
+    } else if (is_lone_brace(lines[i], '}')) {
+      entity_start = i + 1;
+      depth -= depth > 0 ? 1 : 0;
     }
   }
   return marked;
@@ -284,8 +340,10 @@ map_check check_conversion(const std::string& original, const std::string& conve
       continue;
     }
     if (is_format_line(line)) {
-      if (!expect_line(i, input_is_valve ? "// Format: Quake2" : "// Format: Quake2 (Valve)",
-                       line_end)) {
+      std::string written = converted_format_line(in, i, !input_is_valve, 0);
+      std::string_view name = game_format_name(in, i);
+      int kept = name == "Hexen2" || name == "Daikatana";
+      if (!expect_line(i, written, kept ? line.line_end : line_end)) {
         return check;
       }
       continue;
@@ -377,18 +435,16 @@ std::string check_round_trip(const std::string& original, const std::string& bac
   // those in the world entity are dropped on the way to the standard layout, and the way to
   // Valve 220 puts one right after the worldspawn line.
   std::vector<int> world_head = world_head_mapversions(in);
-  std::vector<std::string_view> expected;
-  std::vector<std::string_view> found;
-  const std::string_view header =
-      input_is_valve ? "// Format: Quake2 (Valve)" : "// Format: Quake2";
+  std::vector<std::string> expected;
+  std::vector<std::string> found;
   int worldspawn_seen = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
     const text_line& line = in[i];
     if (is_format_line(line)) {
-      expected.push_back(header);
+      expected.push_back(converted_format_line(in, i, input_is_valve, 1));
     } else if (fits_piece(line) && contains(line.text, mapversion) && !worldspawn_seen &&
                !world_head[i]) {
-      expected.push_back(line.text);
+      expected.push_back(std::string(line.text));
     }
     if (fits_piece(line) && contains(line.text, worldspawn) && !worldspawn_seen) {
       worldspawn_seen = 1;
@@ -399,7 +455,7 @@ std::string check_round_trip(const std::string& original, const std::string& bac
   }
   for (const text_line& line : out) {
     if (is_marker(line)) {
-      found.push_back(line.text);
+      found.push_back(std::string(line.text));
     }
   }
   if (expected != found) {

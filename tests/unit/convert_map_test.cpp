@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Maps, FixtureTest,
                                          "near_markers", "first_face_decides",
                                          "standard_says_valve", "crlf_map", "face_lines",
                                          "last_line_copied", "worldspawn_last", "nul_bytes",
-                                         "number_edges", "bare_cr"));
+                                         "number_edges", "bare_cr", "mapversion_face_line",
+                                         "mapversion_before_any_entity", "game_header_hexen2",
+                                         "game_header_quake_valve"));
 
 const std::string worldspawn = "\"classname\" \"worldspawn\"";
 const std::string standard_face_line =

@@ -114,6 +114,60 @@ TEST(WriteNotes, CountsTheFacesAndPlanesThatWholeNumbersMove) {
 
 // A buffer too small for the notes gets as much as fits, ending in a line feed, and nothing is
 // written past it.
+// The page's notes name its choices where the command line's name options, and nothing else
+// differs: every note that names an option, and one that names none, in both wordings.
+TEST(WriteNotes, NamesThePagesChoicesForThePage) {
+  pass_result result{};
+  result.faces = {1, 2, 0, 0, 3, 0};  // moved textures and both layouts
+  result.alignment.invalid = 1;
+  result.alignment.lines[0] = 7;
+  result.alignment.line_count = 1;
+  result.kept_format = "Daikatana";
+  const struct {
+    const char* what;
+    convert_options options;
+    std::string command_line;
+    std::string page;
+  } cases[] = {
+      {"the plain conversion",
+       {},
+       "map220: 3 of 3 faces converted now show their texture differently; --keep-alignment keeps "
+       "every texture where it was\n"
+       "map220: the map mixes both layouts (1 Valve 220 face, 2 standard ones), and so does the "
+       "output; --to valve220 or --to standard brings it to one layout\n"
+       "map220: the map's format, Daikatana, has no Valve 220 form and is kept; editors will not "
+       "read the converted faces under it\n",
+       "map220: 3 of 3 faces converted now show their texture differently; \"Keep textures where "
+       "they are\" keeps every texture where it was\n"
+       "map220: the map mixes both layouts (1 Valve 220 face, 2 standard ones), and so does the "
+       "output; Valve 220 or Standard as the target layout brings it to one layout\n"
+       "map220: the map's format, Daikatana, has no Valve 220 form and is kept; editors will not "
+       "read the converted faces under it\n"},
+      {"keeping the alignment",
+       {.keep_alignment = 1, .target = target_valve220},
+       "map220: the map's format, Daikatana, has no Valve 220 form and is kept; editors will not "
+       "read the converted faces under it\n"
+       "map220: 1 face could not keep its texture exactly (line 7 of the input map):\n"
+       "map220:   1 whose texture cannot be laid on the face (the face has no area, or the "
+       "texture lies edge-on to it), converted as without --keep-alignment\n",
+       "map220: the map's format, Daikatana, has no Valve 220 form and is kept; editors will not "
+       "read the converted faces under it\n"
+       "map220: 1 face could not keep its texture exactly (line 7 of the input map):\n"
+       "map220:   1 whose texture cannot be laid on the face (the face has no area, or the "
+       "texture lies edge-on to it), converted as without \"Keep textures where they are\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char text[notes_text_size];
+    write_notes(result, c.options, text, sizeof text);
+    EXPECT_EQ(c.command_line, text);
+    std::size_t length = write_notes(result, c.options, text, sizeof text, notes_for_page);
+    EXPECT_EQ(c.page, text);
+    EXPECT_EQ(c.page.size(), length);
+    EXPECT_EQ(nullptr, std::strstr(text, "--"));
+  }
+}
+
 TEST(WriteNotes, CutsNotesToTheBuffer) {
   pass_result result{};
   result.faces = {1, 2, 0, 0, 3, 0};

@@ -5,10 +5,10 @@
 // From file:// and from a static server on 127.0.0.1: every example, fixture, real map and
 // map-pass fuzz input through map220.convert, and the examples and a few real maps through the
 // form as a person uses it (files set on the file input, the downloads read back), each compared
-// byte for byte with what the native tool writes with the same options, notes included. Then the
-// page's own promises: no network request, labelled controls, readable at 200 % zoom, and a
-// 100 MB map whose progress moves and which comes out as the tool's bytes; its time against the
-// native tool on one processor and the renderer's peak memory are printed, and held to 3 times
+// byte for byte with what the native tool writes with the same options, notes included (worded
+// for the page's choices: no option names). Then the page's own promises: no network request,
+// labelled controls, readable at 200 % zoom, and a 100 MB map whose progress moves and which
+// comes out as the tool's bytes; its time against the native tool on one processor and the renderer's peak memory are printed, and held to 3 times
 // the tool's time and 6 times the map's size only when MAP220_WEB_BENCH is 1 (bench/web_bench.sh),
 // since a test on a busy machine is no measure of speed. The screenshot for the documentation is taken on the way (MAP220_SCREENSHOT names
 // where it goes besides WORK_DIR). Exits with 77 when Chromium is not there.
@@ -72,14 +72,26 @@ function list_maps(folder, all_files) {
     .map((name) => path.join(dir, name));
 }
 
-// What the native tool writes for input with args: the output's bytes and its stderr lines.
+// The page words the tool's notes for its own choices where the command line names options.
+const page_words = [
+  ["--keep-alignment", "\"Keep textures where they are\""],
+  ["--to valve220 or --to standard", "Valve 220 or Standard as the target layout"],
+];
+function as_page_notes(notes) {
+  return notes.map((note) =>
+    page_words.reduce((text, [option, choice]) => text.split(option).join(choice), note));
+}
+
+// What the native tool writes for input with args: the output's bytes, its stderr lines, and
+// those lines as the page words them.
 const native_dir = fs.mkdtempSync(path.join(work_dir, "native-"));
 function run_native(input, args) {
   const output = path.join(native_dir, "out.map");
   fs.rmSync(output, { force: true });
   const run = spawnSync(native_tool, [...args, input, output], { encoding: "buffer" });
   const notes = run.stderr.toString("utf8").split("\n").filter((line) => line !== "");
-  return { ok: run.status === 0, output: run.status === 0 ? fs.readFileSync(output) : null, notes };
+  return { ok: run.status === 0, output: run.status === 0 ? fs.readFileSync(output) : null, notes,
+           page_notes: as_page_notes(notes) };
 }
 
 function same_bytes(a, b) {
@@ -144,9 +156,11 @@ async function compare_api(page, inputs, label) {
       check(got.ok === want.ok, what + ": ok " + got.ok + ", the tool's status says " + want.ok);
       if (want.ok) {
         check(same_bytes(got.output, want.output), what + ": not the tool's bytes");
-        check(JSON.stringify(got.notes) === JSON.stringify(want.notes),
-              what + ": notes " + JSON.stringify(got.notes) + ", the tool's " +
-              JSON.stringify(want.notes));
+        check(JSON.stringify(got.notes) === JSON.stringify(want.page_notes),
+              what + ": notes " + JSON.stringify(got.notes) + ", the tool's in the page's words " +
+              JSON.stringify(want.page_notes));
+        check(got.notes.every((note) => !note.includes("--")),
+              what + ": a note names an option of the command line: " + JSON.stringify(got.notes));
       }
       compared += 1;
     }
@@ -229,8 +243,9 @@ async function compare_form(browser, page, inputs, label) {
       const got = await wait_for_download(downloads, item.download);
       check(same_bytes(got, want.output), what + ": the download is not the tool's bytes (" +
             (got ? got.length : "no file") + " bytes, the tool's " + want.output.length + ")");
-      check(JSON.stringify(item.notes) === JSON.stringify(want.notes), what + ": notes shown " +
-            JSON.stringify(item.notes) + ", the tool's " + JSON.stringify(want.notes));
+      check(JSON.stringify(item.notes) === JSON.stringify(want.page_notes), what +
+            ": notes shown " + JSON.stringify(item.notes) + ", the tool's in the page's words " +
+            JSON.stringify(want.page_notes));
       // A map that still mixes both layouts says so above its notes, with the choice that mends it.
       const mixed = want.notes.some((note) => note.startsWith("map220: the map mixes both layouts"));
       check(mixed ? /mixes both layouts.*Valve 220 or Standard/.test(item.warning ?? "")
