@@ -22,7 +22,8 @@ struct thread_lock;
 // processors, and ten were a tenth faster than eight; twelve or fourteen no faster again, with a
 // block more of memory each. The plain conversion measured level from eight on.
 constexpr std::size_t max_batch_workers = 10;
-constexpr std::size_t max_batch_size = std::size_t{16} * 1024 * 1024;  // larger blocks are taken as this
+constexpr std::size_t max_batch_size =
+    std::size_t{16} * 1024 * 1024;  // larger blocks are taken as this
 // One for each worker and three more: the one the pass writes, and two filled and waiting. Every
 // block in use holds its input and its output, so that the blocks, with the block size, are most
 // of the process's memory: twice as many, or larger ones, were up to a tenth faster on many

@@ -57,7 +57,6 @@ int is_valve_face(std::string_view face_text);
 // "(" on. Empty for any other line.
 std::string_view find_face_text(const map_line& line);
 
-
 struct brush_run;
 
 // The most a line of a piece can become in the output: a face line's conversion and its line end,
