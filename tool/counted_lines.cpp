@@ -42,8 +42,8 @@ void append_counted_lines(counted_lines* total, const counted_lines& part,
     line_list* list = &total->notes[note];
     const line_list& added = part.notes[note];
     list->out_of_memory |= added.out_of_memory;
-    if (added.count == 0 || (list->capacity - list->count < added.count &&
-                             !grow_list(list, added.count))) {
+    if (added.count == 0 ||
+        (list->capacity - list->count < added.count && !grow_list(list, added.count))) {
       continue;
     }
     for (std::size_t i = 0; i < added.count; ++i) {

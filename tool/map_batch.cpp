@@ -185,7 +185,8 @@ void show_progress(progress_line* progress, std::size_t done, std::size_t count)
   }
   char text[80];
   (void)std::snprintf(text, sizeof text, "\rmap220: %llu of %llu maps done",
-                      static_cast<unsigned long long>(done), static_cast<unsigned long long>(count));
+                      static_cast<unsigned long long>(done),
+                      static_cast<unsigned long long>(count));
   write_console_text(stderr, text);
   progress->shown = 1;
 }
@@ -205,9 +206,8 @@ void write_map_notes(const char* map, const pass_result& result, const convert_o
     }
     *end = '\0';
     write_quoted("map220: ", map, ": ");
-    write_console_text(stderr, std::strncmp(line, "map220: ", prefix_length) == 0
-                                   ? line + prefix_length
-                                   : line);
+    write_console_text(
+        stderr, std::strncmp(line, "map220: ", prefix_length) == 0 ? line + prefix_length : line);
     write_console_text(stderr, "\n");
     line = end + 1;
   }
@@ -334,7 +334,8 @@ int convert_map_batch(const map_batch& batch) {
     }
     return 1;
   }
-  std::size_t converted = run_batch(&run, run.lock != nullptr && at_once > 1 ? at_once : 0, &report);
+  std::size_t converted =
+      run_batch(&run, run.lock != nullptr && at_once > 1 ? at_once : 0, &report);
   for (std::size_t i = 0; i < run.slot_count; ++i) {
     free_counted_lines(&run.slots[i].lines);
   }

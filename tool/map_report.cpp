@@ -134,7 +134,7 @@ void report_report_failure(pass_status status, failure_reason reason, const char
   constexpr std::size_t reason_size = 512;
   char text[reason_size];
   describe_failure(reason, text, sizeof text);
-  const char* what = status == pass_output_not_opened    ? "map220: cannot open the report '"
+  const char* what = status == pass_output_not_opened     ? "map220: cannot open the report '"
                      : status == pass_output_not_replaced ? "map220: cannot replace the report '"
                                                           : "map220: cannot write the report '";
   write_console_text(stderr, what);
