@@ -31,15 +31,15 @@ struct map_slot {
   char output_path[output_path_size];
 };
 
-// Twice the maps converted at once: a map that takes long holds up the reports of those after
-// it, not their conversions.
-constexpr std::size_t max_slots = 2 * max_maps_at_once;
-
 struct batch_run {
   const map_batch* batch;
-  convert_options options;  // the batch's, with the workers of each map's pass
+  convert_options options;  // the batch's
+  std::size_t processors;
+  std::size_t at_once;  // the maps converted at once
   thread_lock* lock;
-  map_slot* slots;  // slot_count of them
+  // Twice as many slots as maps converted at once: a map that takes long holds up the reports
+  // of those after it, not their conversions.
+  map_slot* slots;
   std::size_t slot_count;
   std::size_t next_map;  // the next map a converter takes, under the lock
   std::size_t reported;  // the maps reported, under the lock
@@ -128,9 +128,19 @@ int make_output_path(const char* folder, const char* map, char* path) {
   return 1;
 }
 
+// The workers of the pass of map number map, beside its own thread: none while there are maps
+// for every processor, and a share of the processors for each of the last few maps, so that the
+// batch's tail, when the other maps are done, has the processors to itself.
+int pass_workers(const batch_run& run, std::size_t map) {
+  std::size_t left = run.batch->map_count - map;  // this map and those not yet taken
+  std::size_t sharing = left < run.at_once ? left : run.at_once;
+  return sharing >= run.processors ? 0 : static_cast<int>(run.processors / sharing) - 1;
+}
+
 // Converts map number map in its slot; on any thread, without the lock.
 void convert_in_slot(batch_run* run, std::size_t map, map_slot* slot) {
   convert_options options = run->options;
+  options.workers = pass_workers(*run, map);
   if (run->batch->report_path != nullptr) {
     clear_counted_lines(&slot->lines);
     options.counted = &slot->lines;
@@ -313,17 +323,12 @@ int convert_map_batch(const map_batch& batch) {
     report_report_failure(pass_output_not_opened, reason, batch.report_path);
     return 1;
   }
-  // A map on each processor, each converting line by line, as long as there are maps for every
-  // processor; fewer maps share the processors through their passes' workers.
+  // A map on each processor, as long as there are maps for every processor (pass_workers).
   std::size_t processors = static_cast<std::size_t>(processor_count());
   std::size_t at_once = batch.map_count < processors ? batch.map_count : processors;
   at_once = at_once < max_maps_at_once ? at_once : max_maps_at_once;
-  batch_run run{&batch, batch.options, create_lock(), nullptr, 2 * at_once, 0, 0};
-  if (at_once < processors) {
-    run.options.workers = static_cast<int>(processors / at_once) - 1;
-  } else {
-    run.options.workers = 0;
-  }
+  batch_run run{&batch,  batch.options, processors, at_once, create_lock(),
+                nullptr, 2 * at_once,   0,          0};
   run.options.counted = nullptr;
   run.slots = static_cast<map_slot*>(std::calloc(run.slot_count, sizeof(map_slot)));
   if (run.slots == nullptr) {
