@@ -127,5 +127,4 @@ pass_result convert_map_file(const char* input_path, const char* output_path,
 // have printed for the result.
 pass_result convert_map_file_unreported(const char* input_path, const char* output_path,
                                         const convert_options& options);
-void report_map_failure(const pass_result& result, const char* input_path,
-                        const char* output_path);
+void report_map_failure(const pass_result& result, const char* input_path, const char* output_path);

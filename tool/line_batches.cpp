@@ -414,8 +414,8 @@ void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* 
                              line_writer* output) {
   // A block's counted lines go into a list of its own (convert_taken_batch); the whole's take
   // them in order.
-  pass->start = pass_state{state->markers, state->options, 0, {}, {}, {}, nullptr, 0,
-                           state->counted};
+  pass->start =
+      pass_state{state->markers, state->options, 0, {}, {}, {}, nullptr, 0, state->counted};
   pass->total = state;
   pass->line_end = reader->first_line_end;
   pass->file = reader->file;

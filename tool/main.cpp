@@ -1,8 +1,7 @@
 // map220: converts a map between the standard and the Valve 220 layout of its face lines.
 #include <cstdio>
-#include <cstring>
-
 #include <cstdlib>
+#include <cstring>
 
 #include "console.h"
 #include "convert_map.h"
@@ -214,29 +213,35 @@ void report_completion(const command_line& line, const pass_result& result) {
 // matches, sorted, and a path that matches none stays as typed, so that its open names it. The
 // list is made anew, once for the life of the process.
 int expand_path_wildcards(command_line* line) {
+  std::size_t capacity = static_cast<std::size_t>(line->path_count) + 1;
+  const char** paths = static_cast<const char**>(std::malloc(capacity * sizeof(const char*)));
   std::size_t count = 0;
-  for (int i = 0; i < line->path_count; ++i) {
+  for (int i = 0; paths != nullptr && i < line->path_count; ++i) {
     int matches = 0;
-    (void)expand_wildcard(line->path_list[i], &matches);
-    count += matches > 0 ? static_cast<std::size_t>(matches) : 1;
+    char** found = expand_wildcard(line->path_list[i], &matches);
+    std::size_t more = found != nullptr ? static_cast<std::size_t>(matches) : 1;
+    if (count + more >= capacity) {
+      capacity = 2 * capacity > count + more ? 2 * capacity : count + more + 1;
+      void* grown = std::realloc(static_cast<void*>(paths), capacity * sizeof(const char*));
+      if (grown == nullptr) {
+        std::free(static_cast<void*>(paths));
+        return 0;
+      }
+      paths = static_cast<const char**>(grown);
+    }
+    if (found == nullptr) {
+      paths[count++] = line->path_list[i];
+    } else {
+      for (int match = 0; match < matches; ++match) {
+        paths[count++] = found[match];
+      }
+    }
   }
-  const char** paths = static_cast<const char**>(std::malloc((count + 1) * sizeof(const char*)));
   if (paths == nullptr) {
     return 0;
   }
-  std::size_t expanded = 0;
-  for (int i = 0; i < line->path_count; ++i) {
-    int matches = 0;
-    char** found = expand_wildcard(line->path_list[i], &matches);
-    if (found == nullptr) {
-      paths[expanded++] = line->path_list[i];
-    }
-    for (int match = 0; match < matches; ++match) {
-      paths[expanded++] = found[match];
-    }
-  }
   line->path_list = paths;
-  line->path_count = static_cast<int>(expanded);
+  line->path_count = static_cast<int>(count);
   for (int i = 0; i < 2 && i < line->path_count; ++i) {
     line->paths[i] = paths[i];
   }
@@ -275,6 +280,8 @@ int convert_with_report(const command_line& line) {
   return 0;
 }
 
+int convert_paths(const command_line& line, const char* program);
+
 // The command line, with room for every path in path_list (argc of them).
 int run_command_line(int argc, char** argv, const char** path_list) {
   const char* program = argc > 0 ? argv[0] : "map220";
@@ -296,15 +303,31 @@ int run_command_line(int argc, char** argv, const char** path_list) {
     (void)std::fputs("Error: out of memory!\n", stderr);
     return 1;
   }
+  int status = convert_paths(line, program);
+  if (line.path_list != path_list) {
+    std::free(static_cast<void*>(line.path_list));
+  }
+  return status;
+#else
+  return convert_paths(line, program);
 #endif
+}
+
+// The conversion the paths ask for: a batch into the folder of --out-dir, or one map.
+int convert_paths(const command_line& line, const char* program) {
   if (line.out_dir != nullptr) {
     if (line.path_count == 0) {
       write_usage(stdout, program);
       write_console_text(stderr, "map220: --out-dir needs one or more maps to convert\n");
       return 1;
     }
-    map_batch batch{line.path_list, static_cast<std::size_t>(line.path_count), line.out_dir,
-                    line.options, line.quiet, line.report};
+    map_batch batch{};
+    batch.maps = line.path_list;
+    batch.map_count = static_cast<std::size_t>(line.path_count);
+    batch.folder = line.out_dir;
+    batch.options = line.options;
+    batch.quiet = line.quiet;
+    batch.report_path = line.report;
     return convert_map_batch(batch);
   }
   if (line.path_count != 2) {

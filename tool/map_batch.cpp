@@ -75,6 +75,10 @@ void write_quoted(const char* before, const char* path, const char* after) {
 // Refuses, on stderr, a batch whose maps cannot all go into one folder: "-", a path that names
 // no file, or two maps of one name. Returns 1 when every map has a name of its own.
 int check_map_names(const map_batch& batch) {
+  if (batch.map_count == 0) {
+    write_console_text(stderr, "map220: --out-dir needs one or more maps to convert\n");
+    return 0;
+  }
   for (std::size_t i = 0; i < batch.map_count; ++i) {
     const char* map = batch.maps[i];
     if (names_standard_stream(map)) {
@@ -114,18 +118,9 @@ int check_map_names(const map_batch& batch) {
 // Returns 0 when it does not fit.
 int make_output_path(const char* folder, const char* map, char* path) {
   std::size_t folder_size = std::strlen(folder);
-  int separated = folder_size == 0 || folder_length(folder) == folder_size;
-  const char* name = file_name(map);
-  std::size_t name_size = std::strlen(name);
-  if (folder_size + 1 + name_size >= output_path_size) {
-    return 0;
-  }
-  std::memcpy(path, folder, folder_size);
-  if (!separated) {
-    path[folder_size++] = '/';
-  }
-  std::memcpy(path + folder_size, name, name_size + 1);
-  return 1;
+  const char* separator = folder_size == 0 || folder_length(folder) == folder_size ? "" : "/";
+  int length = std::snprintf(path, output_path_size, "%s%s%s", folder, separator, file_name(map));
+  return length > 0 && static_cast<std::size_t>(length) < output_path_size;
 }
 
 // The workers of the pass of map number map, beside its own thread: none while there are maps
@@ -327,8 +322,13 @@ int convert_map_batch(const map_batch& batch) {
   std::size_t processors = static_cast<std::size_t>(processor_count());
   std::size_t at_once = batch.map_count < processors ? batch.map_count : processors;
   at_once = at_once < max_maps_at_once ? at_once : max_maps_at_once;
-  batch_run run{&batch,  batch.options, processors, at_once, create_lock(),
-                nullptr, 2 * at_once,   0,          0};
+  batch_run run{};
+  run.batch = &batch;
+  run.options = batch.options;
+  run.processors = processors;
+  run.at_once = at_once;
+  run.lock = create_lock();
+  run.slot_count = 2 * at_once;
   run.options.counted = nullptr;
   run.slots = static_cast<map_slot*>(std::calloc(run.slot_count, sizeof(map_slot)));
   if (run.slots == nullptr) {

@@ -180,8 +180,8 @@ void add_run_counts(pass_state* total, const pass_state& part) {
   total->faces.already_in_target += part.faces.already_in_target;
   total->faces.in_target_read |= part.faces.in_target_read;
   total->faces.texture_moved += part.faces.texture_moved;
-  add_first_lines(total->faces.moved_lines, &total->faces.moved_line_count,
-                  part.faces.moved_lines, part.faces.moved_line_count, total->lines);
+  add_first_lines(total->faces.moved_lines, &total->faces.moved_line_count, part.faces.moved_lines,
+                  part.faces.moved_line_count, total->lines);
   add_whole_counts(total, part);
   total->alignment.fitted += part.alignment.fitted;
   total->alignment.invalid += part.alignment.invalid;

@@ -12,8 +12,8 @@ struct note_text {
   char* data;
   std::size_t size;
   std::size_t used;
-  // For each line ended, the notes whose lines it counts (line_counts), when not null.
-  unsigned* line_counts;
+  // For each line ended, the notes whose lines it counts (write_counting_notes).
+  unsigned line_counts[max_note_lines];
   std::size_t lines;
   unsigned counts;  // those of the line being written
 };
@@ -50,7 +50,7 @@ void end_line(note_text* notes) {
     --notes->used;
   }
   add_text(notes, "\n");
-  if (notes->line_counts != nullptr && notes->lines < max_note_lines) {
+  if (notes->lines < max_note_lines) {
     notes->line_counts[notes->lines++] = notes->counts;
   }
   notes->counts = 0;
@@ -59,7 +59,6 @@ void end_line(note_text* notes) {
 const char* plural(unsigned long long count, const char* one, const char* more) {
   return count == 1 ? one : more;
 }
-
 
 // "map220: the map mixes both layouts (12 Valve 220 faces, 30 standard ones), and so does the
 // output; --to valve220 or --to standard brings it to one"
@@ -182,7 +181,7 @@ std::size_t write_notes(const pass_result& result, const convert_options& option
 std::size_t write_counting_notes(const pass_result& result, const convert_options& options,
                                  char* text, std::size_t size, unsigned* line_counts,
                                  std::size_t* line_count) {
-  note_text notes{text, size, 0, line_counts, 0, 0};
+  note_text notes{text, size, 0, {}, 0, 0};
   text[0] = '\0';
   const face_counts& faces = result.faces;
   if (!options.keep_alignment && faces.texture_moved > 0) {
@@ -202,7 +201,10 @@ std::size_t write_counting_notes(const pass_result& result, const convert_option
   if (options.whole_numbers) {
     note_whole_numbers(&notes, result.whole);
   }
-  if (line_count != nullptr) {
+  if (line_counts != nullptr) {
+    for (std::size_t i = 0; i < notes.lines; ++i) {
+      line_counts[i] = notes.line_counts[i];
+    }
     *line_count = notes.lines;
   }
   return notes.used;

@@ -1,7 +1,12 @@
 // The folder form, "map220 [options] --out-dir DIR MAP...", and the report of --report, on the
 // real binary (tool_runs.h): each map as one conversion of it makes it, the failures of some
 // maps beside the others, and every face line that a note counts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -217,6 +222,73 @@ TEST(FolderForm, ConvertsEachMapOrSaysWhyNot) {
   EXPECT_EQ(1, three.status);
   EXPECT_NE(std::string::npos, three.err.find("--out-dir DIR")) << three.err;
   EXPECT_EQ(worldspawn, read_file(b));
+}
+
+// The tool run with its stderr on a terminal (a pseudo-terminal), stdout on /dev/null: what the
+// terminal showed.
+std::string run_on_terminal(const std::vector<std::string>& args) {
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return "";
+  }
+  std::vector<std::string> words = tool_command(args);
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, ptsname(terminal), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addclose(&actions, terminal);
+  pid_t pid = 0;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; spawned == 0 && (got = read(terminal, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      break;  // EIO once the tool has closed the terminal's other end
+    }
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (spawned == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  }
+  close(terminal);
+  return shown;
+}
+
+// On a terminal, a batch shows how many maps are done on one line, written over, and wiped
+// before the notes and at the end; elsewhere it shows nothing of it (the cases above read stderr
+// from a file, where only the notes and failures come).
+TEST(FolderForm, ShowsProgressOnATerminal) {
+  if (under_runner()) {
+    GTEST_SKIP() << "a pseudo-terminal is no Windows console";
+  }
+  TempDir dir;
+  std::vector<std::string> args{"--out-dir", (dir.path() / "out").string()};
+  for (const char* name : {"a.map", "b.map", "c.map"}) {
+    write_file(dir.path() / name, worldspawn);
+    args.push_back((dir.path() / name).string());
+  }
+  std::string shown = run_on_terminal(args);
+  const std::string wipe = "\r                                        \r";
+  EXPECT_NE(std::string::npos, shown.find("\rmap220: 1 of 3 maps done" + wipe + "map220: "))
+      << shown;
+  EXPECT_NE(std::string::npos, shown.find("\rmap220: 2 of 3 maps done" + wipe)) << shown;
+  EXPECT_EQ(std::string::npos, shown.find("3 of 3")) << shown;
+  EXPECT_TRUE(shown.ends_with("no brush faces found; the input may not be a map\r\n")) << shown;
+  args.push_back("--quiet");
+  EXPECT_TRUE(run_on_terminal(args).ends_with("\rmap220: 2 of 3 maps done" + wipe));
 }
 
 // A folder that cannot be made, and a report that cannot be opened, stop the batch before any

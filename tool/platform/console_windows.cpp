@@ -33,8 +33,8 @@ int add_found_name(found_names* names, const char* folder, std::size_t folder_le
   }
   std::size_t needed = folder_length + static_cast<std::size_t>(bytes);
   if (names->used + needed > names->size) {
-    std::size_t size = names->size * 2 > names->used + needed ? names->size * 2
-                                                              : names->used + needed + 4096;
+    std::size_t size =
+        names->size * 2 > names->used + needed ? names->size * 2 : names->used + needed + 4096;
     char* text = static_cast<char*>(std::realloc(names->text, size));
     if (text == nullptr) {
       return 0;

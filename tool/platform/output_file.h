@@ -25,8 +25,8 @@
 constexpr std::size_t output_path_size = 4096;
 struct output_file {
   std::FILE* file;
-  int replaces;  // 1: file is the new file, which takes the target's place once whole
-  int new_file;  // the platform's number of the new file, when replaces (create_exclusive)
+  int replaces;   // 1: file is the new file, which takes the target's place once whole
+  int new_file;   // the platform's number of the new file, when replaces (create_exclusive)
   int releasing;  // 1: a thread lets the old output's pages go (start_releasing_old_output)
   char target[output_path_size];  // the path the new file is renamed to, when replaces
 };
