@@ -23,12 +23,6 @@ whole_conversion whole_conversion_of(int is_valve, const convert_options& option
   return whole_untouched;
 }
 
-void note_line(unsigned long long* lines, std::size_t* count, unsigned long long line) {
-  if (*count < reported_line_count) {
-    lines[(*count)++] = line;
-  }
-}
-
 // What became of a line written in whole numbers, in the state's reports, as line.
 void note_whole_outcome(const whole_outcome& outcome, unsigned long long line, pass_state* state) {
   whole_number_report* whole = &state->whole;
@@ -36,13 +30,17 @@ void note_whole_outcome(const whole_outcome& outcome, unsigned long long line, p
     ++whole->off;
     whole->largest_error =
         outcome.error > whole->largest_error ? outcome.error : whole->largest_error;
-    note_line(whole->off_lines, &whole->off_line_count, line);
+    note_counted_line(whole->off_lines, &whole->off_line_count, counted_whole_off, line, state);
   }
   if (outcome.plane_moved) {
     ++whole->moved;
-    note_line(whole->moved_lines, &whole->moved_line_count, line);
+    note_counted_line(whole->moved_lines, &whole->moved_line_count, counted_whole_moved, line,
+                      state);
   }
-  note_alignment_result(outcome.alignment, line, &state->alignment);
+  note_alignment_result(outcome.alignment, line, state);
+  if (outcome.texture_moves) {
+    note_texture_moved(line, state);
+  }
 }
 
 // A face line as the run holds it: its bytes with its own line end, its face text among them,
@@ -90,7 +88,6 @@ void write_run_line(const run_line& line, const brush_planes* planes, std::size_
     ++state->faces.already_in_target;
     state->faces.in_target_read |= outcome.result != whole_unread;
   }
-  state->faces.texture_moved += static_cast<unsigned long long>(outcome.texture_moves);
   note_whole_outcome(outcome, line.number, state);
   if (!is_valve && outcome.result == whole_copied) {
     write_bytes(writer, line.bytes.data(), line.bytes.size());
@@ -232,12 +229,16 @@ void add_whole_counts(pass_state* total, const pass_state& part) {
   if (part.whole.largest_error > whole->largest_error) {
     whole->largest_error = part.whole.largest_error;
   }
+  // Only the first few: each counted line goes on with add_run_counts.
   for (std::size_t i = 0; i < part.whole.off_line_count; ++i) {
-    note_line(whole->off_lines, &whole->off_line_count, total->lines + part.whole.off_lines[i]);
+    if (whole->off_line_count < reported_line_count) {
+      whole->off_lines[whole->off_line_count++] = total->lines + part.whole.off_lines[i];
+    }
   }
   whole->moved += part.whole.moved;
   for (std::size_t i = 0; i < part.whole.moved_line_count; ++i) {
-    note_line(whole->moved_lines, &whole->moved_line_count,
-              total->lines + part.whole.moved_lines[i]);
+    if (whole->moved_line_count < reported_line_count) {
+      whole->moved_lines[whole->moved_line_count++] = total->lines + part.whole.moved_lines[i];
+    }
   }
 }

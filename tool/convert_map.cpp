@@ -163,14 +163,24 @@ void report_outcome(const pass_result& result, const char* input_path, const cha
 
 }  // namespace
 
-pass_result convert_map_file(const char* input_path, const char* output_path,
-                             const convert_options& options) {
+pass_result convert_map_file_unreported(const char* input_path, const char* output_path,
+                                        const convert_options& options) {
   map_files files{};
   pass_result result = open_map_files(&files, input_path, output_path);
   if (result.status == pass_completed) {
     result = convert_map_lines(&files.map, files.output.file, options);
   }
-  result = close_map_files(&files, result);
+  return close_map_files(&files, result);
+}
+
+void report_map_failure(const pass_result& result, const char* input_path,
+                        const char* output_path) {
+  report_outcome(result, input_path, output_path);
+}
+
+pass_result convert_map_file(const char* input_path, const char* output_path,
+                             const convert_options& options) {
+  pass_result result = convert_map_file_unreported(input_path, output_path, options);
   report_outcome(result, input_path, output_path);
   return result;
 }

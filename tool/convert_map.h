@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "counted_lines.h"
 #include "failure_reason.h"
 
 // How a conversion ended. The pass over two streams ends in pass_completed, pass_read_failed,
@@ -32,6 +33,9 @@ enum target_layout {
   target_standard,   // Valve 220 face lines converted, standard ones copied as they are
 };
 
+// The pass's own threads: one worker per processor but the pass's own (convert_map_lines).
+constexpr int workers_by_processors = -1;
+
 // What the command line asks of a conversion beyond its two paths.
 // Each has its default, so that a caller names only the options it sets:
 // {.keep_alignment = 1, .target = target_standard}.
@@ -39,7 +43,16 @@ struct convert_options {
   int keep_alignment = 0;                   // faces keep their textures where they were
   target_layout target = target_automatic;  // the layout written (automatic: the other one)
   int whole_numbers = 0;  // standard lines written in whole numbers (whole_result)
+  // When not null, every line that a note counts is added to its list here (counted_lines.h),
+  // not only the first few that the result holds. The caller owns the lists.
+  counted_lines* counted = nullptr;
+  // The threads that convert face lines beside the pass's own: 0 converts line by line, as a
+  // batch of maps does with a map on each processor.
+  int workers = workers_by_processors;
 };
+
+// The notes name the line numbers of the first few faces they count.
+constexpr std::size_t reported_line_count = 5;
 
 // The face lines of a conversion that fit a line piece, by what became of them. Each face line is
 // counted once in from_valve, from_standard, unread or already_in_target; a face line's layout is
@@ -58,10 +71,12 @@ struct face_counts {
   // whose lines only start like faces ("(see below)") counts as no map. Each copied line is read
   // only until one has.
   int in_target_read;
+  // The line numbers of the first few of texture_moved, in order.
+  unsigned long long moved_lines[reported_line_count] = {};
+  std::size_t moved_line_count = 0;
 };
 
 // The faces of a conversion with keep_alignment that could not keep their texture exactly.
-constexpr std::size_t reported_line_count = 5;
 struct alignment_report {
   unsigned long long fitted;   // sheared, given the nearest standard fields
   unsigned long long invalid;  // no valid projection, converted as without the option
@@ -126,3 +141,10 @@ inline int names_standard_stream(const char* path) {
 // conversion: its notes are the caller's (write_notes).
 pass_result convert_map_file(const char* input_path, const char* output_path,
                              const convert_options& options = {});
+
+// The same, but a failure is left to the caller to report, as a batch of maps converted at once
+// reports each map's in the maps' order: report_map_failure prints what convert_map_file would
+// have printed for the result.
+pass_result convert_map_file_unreported(const char* input_path, const char* output_path,
+                                        const convert_options& options);
+void report_map_failure(const pass_result& result, const char* input_path, const char* output_path);

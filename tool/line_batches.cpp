@@ -94,6 +94,10 @@ void convert_taken_batch(batch_pass* pass, line_batch* batch) {
   batch->output.used = 0;
   batch->run = pass->start;
   batch->run.run_outgrown = batch->in_outgrown_run;
+  if (pass->start.counted != nullptr) {
+    clear_counted_lines(&batch->counted);
+    batch->run.counted = &batch->counted;
+  }
   int error = batch->unread > 0
                   ? read_block_bytes(pass->file, batch->read_offset, batch->input, batch->unread)
                   : 0;
@@ -413,7 +417,10 @@ int open_batch_pass(batch_pass* pass, std::size_t worker_count, std::size_t batc
 
 void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* state,
                              line_writer* output) {
-  pass->start = pass_state{state->markers, state->options, 0, {}, {}, {}, nullptr, 0};
+  // A block's counted lines go into a list of its own (convert_taken_batch); the whole's take
+  // them in order.
+  pass->start =
+      pass_state{state->markers, state->options, 0, {}, {}, {}, nullptr, 0, state->counted};
   pass->total = state;
   pass->line_end = reader->first_line_end;
   pass->file = reader->file;
@@ -430,6 +437,9 @@ void convert_rest_in_batches(batch_pass* pass, line_reader* reader, pass_state* 
 }
 
 void close_batch_pass(batch_pass* pass) {
+  for (std::size_t i = 0; i < pass->batch_count; ++i) {
+    free_counted_lines(&pass->batches[i].counted);
+  }
   if (pass->lock != nullptr) {
     destroy_lock(pass->lock);
   }

@@ -44,6 +44,7 @@ struct line_batch {
   pass_state run;         // its lines, faces and report, counting from its first line
   batch_state state;      // under the pass's lock
   int in_outgrown_run;    // it begins inside a run of face lines that outgrew the hold
+  counted_lines counted;  // its counted lines, when the pass collects them, kept for the next
 };
 
 struct batch_pass {

@@ -93,9 +93,18 @@ void convert_lines(line_reader* reader, pass_state* state, line_writer* writer, 
 
 namespace {
 
-void note_line(alignment_report* report, unsigned long long line) {
-  if (report->line_count < reported_line_count) {
-    report->lines[report->line_count++] = line;
+void note_line(unsigned long long* lines, std::size_t* count, unsigned long long line) {
+  if (*count < reported_line_count) {
+    lines[(*count)++] = line;
+  }
+}
+
+// Adds the first few lines of part, each moved on by offset, to those of total.
+void add_first_lines(unsigned long long* lines, std::size_t* count,
+                     const unsigned long long* part_lines, std::size_t part_count,
+                     unsigned long long offset) {
+  for (std::size_t i = 0; i < part_count; ++i) {
+    note_line(lines, count, offset + part_lines[i]);
   }
 }
 
@@ -105,7 +114,7 @@ std::size_t convert_face_aligned(std::string_view face_text, int is_valve, char*
   alignment_result result = alignment_exact;
   std::size_t length = is_valve ? valve_face_to_standard_aligned(face_text, out, &result)
                                 : standard_face_to_valve_aligned(face_text, out, &result);
-  note_alignment_result(result, state->lines, &state->alignment);
+  note_alignment_result(result, state->lines, state);
   return length;
 }
 
@@ -133,18 +142,35 @@ void write_face_line(std::string_view face_text, int is_valve, std::string_view 
     int texture_moves = 0;
     length = is_valve ? valve_face_to_standard(face_text, out, &texture_moves)
                       : standard_face_to_valve(face_text, out, &texture_moves);
-    state->faces.texture_moved += static_cast<unsigned long long>(texture_moves);
+    if (texture_moves) {
+      note_texture_moved(state->lines, state);
+    }
   }
   count_face(face_text, is_valve, out, length, &state->faces);
   commit_line(writer, out, length, line_end);
 }
 
-void note_alignment_result(alignment_result result, unsigned long long line,
-                           alignment_report* report) {
+void note_counted_line(unsigned long long* lines, std::size_t* count, counted_note note,
+                       unsigned long long line, pass_state* state) {
+  note_line(lines, count, line);
+  if (state->counted != nullptr) {
+    add_counted_line(&state->counted->notes[note], line);
+  }
+}
+
+void note_alignment_result(alignment_result result, unsigned long long line, pass_state* state) {
+  alignment_report* report = &state->alignment;
   if (result == alignment_fitted || result == alignment_invalid) {
     ++(result == alignment_fitted ? report->fitted : report->invalid);
-    note_line(report, line);
+    note_counted_line(report->lines, &report->line_count,
+                      result == alignment_fitted ? counted_fitted : counted_invalid, line, state);
   }
+}
+
+void note_texture_moved(unsigned long long line, pass_state* state) {
+  ++state->faces.texture_moved;
+  note_counted_line(state->faces.moved_lines, &state->faces.moved_line_count, counted_moved, line,
+                    state);
 }
 
 void add_run_counts(pass_state* total, const pass_state& part) {
@@ -154,14 +180,18 @@ void add_run_counts(pass_state* total, const pass_state& part) {
   total->faces.already_in_target += part.faces.already_in_target;
   total->faces.in_target_read |= part.faces.in_target_read;
   total->faces.texture_moved += part.faces.texture_moved;
+  add_first_lines(total->faces.moved_lines, &total->faces.moved_line_count, part.faces.moved_lines,
+                  part.faces.moved_line_count, total->lines);
   add_whole_counts(total, part);
   if (total->markers.kept_format == nullptr) {
     total->markers.kept_format = part.markers.kept_format;  // the first one, as line by line
   }
   total->alignment.fitted += part.alignment.fitted;
   total->alignment.invalid += part.alignment.invalid;
-  for (std::size_t i = 0; i < part.alignment.line_count; ++i) {
-    note_line(&total->alignment, total->lines + part.alignment.lines[i]);
+  add_first_lines(total->alignment.lines, &total->alignment.line_count, part.alignment.lines,
+                  part.alignment.line_count, total->lines);
+  if (total->counted != nullptr && part.counted != nullptr) {
+    append_counted_lines(total->counted, *part.counted, total->lines);
   }
   total->lines += part.lines;
 }
@@ -195,7 +225,8 @@ void end_map_input(map_input* input) {
 
 pass_result convert_map_lines(map_input* input, std::FILE* output, const convert_options& options) {
   // The pass's own thread reads, applies the marker rules and writes; the others convert.
-  std::size_t workers = static_cast<std::size_t>(processor_count() - 1);
+  std::size_t workers = options.workers >= 0 ? static_cast<std::size_t>(options.workers)
+                                             : static_cast<std::size_t>(processor_count() - 1);
   return convert_map_lines_with(input, output, pass_threads{workers, default_batch_size}, options);
 }
 
@@ -214,7 +245,8 @@ pass_result convert_map_lines_with(map_input* input, std::FILE* output, pass_thr
                    {},
                    {},
                    options.whole_numbers ? &held : nullptr,
-                   0};
+                   0,
+                   options.counted};
   if (options.whole_numbers && threads.batch_size < brush_run_block_size) {
     threads.batch_size = brush_run_block_size;
   }

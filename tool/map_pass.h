@@ -94,6 +94,9 @@ struct pass_state {
   // the run they belong to outgrew it, so that its later lines go alone. Null without.
   brush_run* held;
   int run_outgrown;
+  // Where every counted line goes, numbered as the reports' are (convert_options::counted), or
+  // null.
+  counted_lines* counted = nullptr;
 };
 
 // Writes a line that no marker rule took: a face line converted by write_face_line, or copied as
@@ -111,14 +114,21 @@ void write_unmarked_line(const map_line& line, std::string_view line_end, pass_s
 void write_face_line(std::string_view face_text, int is_valve, std::string_view line_end,
                      pass_state* state, line_writer* writer);
 
-// Counts a face whose conversion kept its alignment with result in report, and notes it as line
-// when it could not keep it exactly (alignment_fitted, alignment_invalid).
-void note_alignment_result(alignment_result result, unsigned long long line,
-                           alignment_report* report);
+// Counts a face whose conversion kept its alignment with result in the state's report, and notes
+// it as line when it could not keep it exactly (alignment_fitted, alignment_invalid).
+void note_alignment_result(alignment_result result, unsigned long long line, pass_state* state);
+
+// Counts a face converted at line whose texture now shows differently, and notes it.
+void note_texture_moved(unsigned long long line, pass_state* state);
+
+// Notes line in a report's first few, lines holding count of them, and in the state's list of
+// every counted line of that note, when it has them.
+void note_counted_line(unsigned long long* lines, std::size_t* count, counted_note note,
+                       unsigned long long line, pass_state* state);
 
 // Adds what a run over a later stretch of the input counted, part, to the whole's, total: its
-// lines, its faces, and its report, whose line numbers count from 1 at the line after the last
-// one total has taken.
+// lines, its faces, and its report and counted lines, whose line numbers count from 1 at the line
+// after the last one total has taken.
 void add_run_counts(pass_state* total, const pass_state& part);
 
 // The pass's loop: converts the lines of reader into writer, to the end of the input, or until

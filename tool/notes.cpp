@@ -12,6 +12,10 @@ struct note_text {
   char* data;
   std::size_t size;
   std::size_t used;
+  // For each line ended, the notes whose lines it counts (write_counting_notes).
+  unsigned line_counts[max_note_lines];
+  std::size_t lines;
+  unsigned counts;  // those of the line being written
   notes_reader reader;
 };
 
@@ -23,6 +27,15 @@ const char* keep_alignment_name(const note_text& notes) {
 const char* target_names(const note_text& notes) {
   return notes.reader == notes_for_page ? "Valve 220 or Standard as the target layout"
                                         : "--to valve220 or --to standard";
+}
+
+// The line being written counts the lines of these notes (bits of 1 << counted_note).
+void set_counts(note_text* notes, unsigned counts) {
+  notes->counts = counts;
+}
+
+constexpr unsigned counts_of(counted_note note) {
+  return 1u << note;
 }
 
 void add_text(note_text* notes, const char* text) {
@@ -48,26 +61,14 @@ void end_line(note_text* notes) {
     --notes->used;
   }
   add_text(notes, "\n");
+  if (notes->lines < max_note_lines) {
+    notes->line_counts[notes->lines++] = notes->counts;
+  }
+  notes->counts = 0;
 }
 
 const char* plural(unsigned long long count, const char* one, const char* more) {
   return count == 1 ? one : more;
-}
-
-// "map220: 4911 of 5145 faces converted now show their texture differently; --keep-alignment
-// keeps every texture where it was"
-void note_moved_textures(note_text* notes, const face_counts& faces) {
-  unsigned long long converted = faces.from_valve + faces.from_standard;
-  add_text(notes, "map220: ");
-  add_count(notes, faces.texture_moved);
-  add_text(notes, " of ");
-  add_count(notes, converted);
-  add_text(notes, plural(converted, " face converted now ", " faces converted now "));
-  add_text(notes, plural(faces.texture_moved, "shows its", "show their"));
-  add_text(notes, " texture differently; ");
-  add_text(notes, keep_alignment_name(*notes));
-  add_text(notes, " keeps every texture where it was");
-  end_line(notes);
 }
 
 // "map220: the map mixes both layouts (12 Valve 220 faces, 30 standard ones), and so does the
@@ -105,10 +106,30 @@ void add_line_numbers(note_text* notes, const unsigned long long* lines, std::si
   add_text(notes, " of the input map)");
 }
 
+// "map220: 4911 of 5145 faces converted now show their texture differently (the first 5 at lines
+// 12, 13, 14, 20, 21 of the input map); --keep-alignment keeps every texture where it was"
+void note_moved_textures(note_text* notes, const face_counts& faces) {
+  unsigned long long converted = faces.from_valve + faces.from_standard;
+  set_counts(notes, counts_of(counted_moved));
+  add_text(notes, "map220: ");
+  add_count(notes, faces.texture_moved);
+  add_text(notes, " of ");
+  add_count(notes, converted);
+  add_text(notes, plural(converted, " face converted now ", " faces converted now "));
+  add_text(notes, plural(faces.texture_moved, "shows its", "show their"));
+  add_text(notes, " texture differently");
+  add_line_numbers(notes, faces.moved_lines, faces.moved_line_count, faces.texture_moved);
+  add_text(notes, "; ");
+  add_text(notes, keep_alignment_name(*notes));
+  add_text(notes, " keeps every texture where it was");
+  end_line(notes);
+}
+
 // "map220: 2 faces could not keep their texture exactly (lines 4, 6 of the input map):", then a
 // line for each reason that holds faces.
 void note_alignment(note_text* notes, const alignment_report& report) {
   unsigned long long count = report.fitted + report.invalid;
+  set_counts(notes, counts_of(counted_fitted) | counts_of(counted_invalid));
   add_text(notes, "map220: ");
   add_count(notes, count);
   add_text(notes, plural(count, " face could not keep its", " faces could not keep their"));
@@ -117,6 +138,7 @@ void note_alignment(note_text* notes, const alignment_report& report) {
   add_text(notes, ":");
   end_line(notes);
   if (report.fitted > 0) {
+    set_counts(notes, counts_of(counted_fitted));
     add_text(notes, "map220:   ");
     add_count(notes, report.fitted);
     add_text(notes,
@@ -125,6 +147,7 @@ void note_alignment(note_text* notes, const alignment_report& report) {
     end_line(notes);
   }
   if (report.invalid > 0) {
+    set_counts(notes, counts_of(counted_invalid));
     add_text(notes, "map220:   ");
     add_count(notes, report.invalid);
     add_text(notes,
@@ -140,6 +163,7 @@ void note_alignment(note_text* notes, const alignment_report& report) {
 // little to stand on whole points (line 47 of the input map)", each when it has faces.
 void note_whole_numbers(note_text* notes, const whole_number_report& report) {
   if (report.off > 0) {
+    set_counts(notes, counts_of(counted_whole_off));
     add_text(notes, "map220: with whole numbers, ");
     add_count(notes, report.off);
     add_text(notes, plural(report.off, " face could not keep its", " faces could not keep their"));
@@ -152,6 +176,7 @@ void note_whole_numbers(note_text* notes, const whole_number_report& report) {
     end_line(notes);
   }
   if (report.moved > 0) {
+    set_counts(notes, counts_of(counted_whole_moved));
     add_text(notes, "map220: with whole numbers, ");
     add_count(notes, report.moved);
     add_text(notes, plural(report.moved, " plane", " planes"));
@@ -165,7 +190,13 @@ void note_whole_numbers(note_text* notes, const whole_number_report& report) {
 
 std::size_t write_notes(const pass_result& result, const convert_options& options, char* text,
                         std::size_t size, notes_reader reader) {
-  note_text notes{text, size, 0, reader};
+  return write_counting_notes(result, options, text, size, nullptr, nullptr, reader);
+}
+
+std::size_t write_counting_notes(const pass_result& result, const convert_options& options,
+                                 char* text, std::size_t size, unsigned* line_counts,
+                                 std::size_t* line_count, notes_reader reader) {
+  note_text notes{text, size, 0, {}, 0, 0, reader};
   text[0] = '\0';
   const face_counts& faces = result.faces;
   if (!options.keep_alignment && faces.texture_moved > 0) {
@@ -194,6 +225,12 @@ std::size_t write_notes(const pass_result& result, const convert_options& option
   }
   if (options.whole_numbers) {
     note_whole_numbers(&notes, result.whole);
+  }
+  if (line_counts != nullptr) {
+    for (std::size_t i = 0; i < notes.lines; ++i) {
+      line_counts[i] = notes.line_counts[i];
+    }
+    *line_count = notes.lines;
   }
   return notes.used;
 }

@@ -24,6 +24,10 @@ const char option_lines[] =
     "  --to LAYOUT       write every face in LAYOUT: valve220 or standard\n"
     "  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\n"
     "  --quiet           print no notes after the conversion, only errors\n"
+    "  --out-dir DIR     convert one or more maps into the folder DIR, each under its own name:\n"
+    "                    map220 [options] --out-dir DIR MAP...\n"
+    "  --report FILE     list in FILE every face line that each note counts, for TrenchBroom:\n"
+    "                    open the map, Edit > Select by Line Number, paste the note's line\n"
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n";
 
@@ -72,7 +76,8 @@ TEST(CommandLine, RefusesMoreThanTwoPaths) {
     ASSERT_EQ(0u, run.out.find(banner)) << run.out;
     EXPECT_TRUE(run.out.ends_with(std::string(" <input.map> <output.map>\n") + option_lines));
     EXPECT_EQ("map220: too many paths, from '" + c.named +
-                  "' on: give one input map and one output map\n",
+                  "' on: give one input map and one output map, or --out-dir DIR and the maps to "
+                  "convert into DIR\n",
               run.err);
     for (const std::string& path : maps) {
       EXPECT_EQ(map, read_file(path)) << path;
@@ -381,28 +386,50 @@ TEST(CommandLine, PrintsNotesAfterACompletedConversion) {
 }
 
 // The plain conversion's note on the faces whose texture now shows differently: the count of
-// those whose written axes differ from the axes a compiler takes from the original line.
+// those whose written axes differ from the axes a compiler takes from the original line, and the
+// first five of their lines (in moved_textures.map, the slanted axes of line 10 and the swapped
+// ones of line 12).
 TEST(CommandLine, NotesTheFacesWhoseTextureMoved) {
   const std::string keeps = "; --keep-alignment keeps every texture where it was\n";
   const note_case cases[] = {
       {"two faces of six",
        {},
        note_map("moved_textures.map"),
-       "map220: 2 of 6 faces converted now show their texture differently" + keeps},
+       "map220: 2 of 6 faces converted now show their texture differently (lines 10, 12 of the "
+       "input map)" +
+           keeps},
       {"none with --keep-alignment", {"--keep-alignment"}, note_map("moved_textures.map"), ""},
       {"with the map of both layouts",
        {},
        note_map("mixed_layouts.map"),
-       "map220: 3 of 5 faces converted now show their texture differently" + keeps + mixed_layouts},
+       "map220: 3 of 5 faces converted now show their texture differently (lines 10, 11, 12 of the "
+       "input map)" +
+           keeps + mixed_layouts},
       {"only the faces converted count",
        {"--to", "valve220"},
        note_map("mixed_layouts.map"),
-       "map220: 3 of 3 faces converted now show their texture differently" + keeps},
+       "map220: 3 of 3 faces converted now show their texture differently (lines 10, 11, 12 of the "
+       "input map)" +
+           keeps},
       {"nothing when none moved", {"--to", "standard"}, note_map("mixed_layouts.map"), ""},
       {"one face",
        {},
        worldspawn_head + kept_face + sheared_face + "}\n}\n",
-       "map220: 1 of 2 faces converted now shows its texture differently" + keeps},
+       "map220: 1 of 2 faces converted now shows its texture differently (line 5 of the input "
+       "map)" +
+           keeps},
+      {"more faces than lines named",
+       {},
+       worldspawn_head + repeated(sheared_face, 7) + kept_face + "}\n}\n",
+       "map220: 7 of 8 faces converted now show their texture differently (the first 5 at lines 4, "
+       "5, 6, 7, 8 of the input map)" +
+           keeps},
+      {"the same in whole numbers",
+       {"--whole-numbers", "--to", "standard"},
+       worldspawn_head + kept_face + sheared_face + "}\n}\n",
+       "map220: 1 of 2 faces converted now shows its texture differently (line 5 of the input "
+       "map)" +
+           keeps},
   };
   for (const auto& c : cases) {
     expect_notes(c);

@@ -312,6 +312,56 @@ TEST(OutputFile, RemovesTheNewFileWhenInterrupted) {
   }
 }
 
+// A batch converts several maps at once, each into a new file of its own: interrupted while two
+// of them are half read from pipes, the tool removes both new files and ends by the signal, and
+// the folder is left as it was, with the older output of one map as it was.
+TEST(OutputFile, RemovesEveryNewFileOfABatchWhenInterrupted) {
+  if (under_runner()) {
+    GTEST_SKIP() << "POSIX signals";
+  }
+  std::string head = slow_map_head();
+  signal(SIGPIPE, SIG_IGN);
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempDir dir;
+    fs::path out = dir.path() / "out";
+    fs::create_directory(out);
+    write_file(out / "two.map", "precious");
+    std::vector<std::string> args{"--out-dir", out.string()};
+    for (const char* name : {"one.map", "two.map"}) {
+      ASSERT_EQ(0, mkfifo((dir.path() / name).c_str(), 0600));
+      args.push_back((dir.path() / name).string());
+    }
+    tool_process tool(args, child_setup{});
+    // Each map's converter opens its pipe, and the open of its other end waits for that.
+    int one = open((dir.path() / "one.map").c_str(), O_WRONLY | O_CLOEXEC);
+    int two = open((dir.path() / "two.map").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_TRUE(one >= 0 && two >= 0);
+    write_all(one, head);
+    write_all(two, head);
+    auto both_new = [&out]() {
+      int count = 0;
+      for (const std::string& name : listing(out)) {
+        count += std::regex_match(name, std::regex(R"(\.(one|two)\.map\.map220-[a-z0-9]{6})"));
+      }
+      return count == 2;
+    };
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!both_new() && tool.running() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(both_new()) << tool.finish().err;
+    ASSERT_EQ(0, kill(tool.pid(), signal_number));
+    close(one);
+    close(two);
+    run_result run = tool.finish();
+    ASSERT_TRUE(WIFSIGNALED(tool.wait_status())) << run.err;
+    EXPECT_EQ(signal_number, WTERMSIG(tool.wait_status()));
+    EXPECT_EQ(std::set<std::string>{"two.map"}, listing(out));
+    EXPECT_EQ("precious", read_file(out / "two.map"));
+  }
+}
+
 // A long output name is cut in the new file's name to 200 bytes, or fewer so that no character
 // is cut in two: the new name then fits a folder entry's 255 bytes and lists as text. Bytes that
 // are no UTF-8 are cut where the 200 bytes end. The long name is then replaced as any other.

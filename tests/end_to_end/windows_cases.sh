@@ -84,7 +84,7 @@ case $case_name in
     $runner "$exe" >stdout 2>stderr
     expect_start stdout \
       'VOLKE convert Kingpin map to Kingpin valve map file.\r\nOr backwards\r\nUsage: '
-    expect_end stdout ' <input.map> <output.map>\r\n  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\r\n  --to LAYOUT       write every face in LAYOUT: valve220 or standard\r\n  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\r\n  --quiet           print no notes after the conversion, only errors\r\n  --help            show this text and exit\r\n  --version         show the version and exit\r\n'
+    expect_end stdout ' <input.map> <output.map>\r\n  --keep-alignment  keep every texture where it was (exact axes, fitted standard fields)\r\n  --to LAYOUT       write every face in LAYOUT: valve220 or standard\r\n  --whole-numbers   write standard faces in whole numbers, for compilers that read them so\r\n  --quiet           print no notes after the conversion, only errors\r\n  --out-dir DIR     convert one or more maps into the folder DIR, each under its own name:\r\n                    map220 [options] --out-dir DIR MAP...\r\n  --report FILE     list in FILE every face line that each note counts, for TrenchBroom:\r\n                    open the map, Edit > Select by Line Number, paste the note'"'"'s line\r\n  --help            show this text and exit\r\n  --version         show the version and exit\r\n'
     expect_bytes stderr ''
     $runner "$exe" in.map out.map >stdout 2>stderr
     expect_bytes stdout 'Conversion complete! Output saved to out.map\r\n'
@@ -153,14 +153,39 @@ case $case_name in
     ;;
 
   wildcards)
-    # "*" and "?" reach the file open as typed, as they do from cmd to any program that expands
-    # none: with the C runtime's expansion, "*.map" would name the two maps, one over the other.
-    cp in.map other.map
-    $runner "$exe" '*.map' 'out?.map' >stdout 2>stderr
+    # cmd leaves "*" and "?" to the program, which expands them in a path's last name itself: the
+    # files a pattern matches, sorted with letter case ignored, each converted into the folder as
+    # by itself; a pattern that matches nothing stays as typed, so that its failure names it. The
+    # C runtime's own expansion stays off, so that "*.map out?.map" in a folder of maps is
+    # refused as too many paths rather than a conversion of one map over another.
+    mkdir maps
+    for name in b.map A.map c.map; do
+      cp in.map "maps/$name"
+    done
+    printf 'not a map\n' >maps/notes.txt
+    mkdir 'maps/folder.map'
+    windows_exe="Z:$(printf '%s' "$exe" | tr '/' '\\')"
+    $runner cmd /c "$windows_exe" --to valve220 --out-dir out 'maps\*.map' >stdout 2>stderr
     status=$?
-    [ "$status" -eq 1 ] || fail "exit status $status, not 1"
+    [ "$status" -eq 0 ] || fail "maps\\*.map from cmd: exit status $status, not 0: $(cat stderr)"
+    expect_bytes stdout 'Conversion complete! 3 maps converted, 0 failed; output saved to out\r\n'
+    expect_bytes stderr 'map220: maps\\A.map: no brush faces found; the input may not be a map\r\nmap220: maps\\b.map: no brush faces found; the input may not be a map\r\nmap220: maps\\c.map: no brush faces found; the input may not be a map\r\n'
+    $runner "$exe" --to valve220 in.map maps/single.txt >/dev/null 2>&1 || fail "in.map alone"
+    for name in A.map b.map c.map; do
+      cmp -s maps/single.txt "out/$name" || fail "out/$name is not the conversion of maps/$name"
+    done
+    [ "$(ls out | tr '\n' ' ')" = 'A.map b.map c.map ' ] || fail "in out: $(ls out)"
+    $runner cmd /c "$windows_exe" --out-dir out2 'maps\nothing*.map' 'maps\?.map' >stdout 2>stderr
+    status=$?
+    [ "$status" -eq 1 ] || fail "a pattern without a match: exit status $status, not 1"
+    expect_bytes stdout 'Conversion complete! 3 maps converted, 1 failed; output saved to out2\r\n'
+    expect_start stderr "Error opening files!\\r\\nmap220: cannot open 'maps\\\\nothing*.map' for reading: "
+    cp in.map other.map
+    $runner cmd /c "$windows_exe" '*.map' 'out?.map' >stdout 2>stderr
+    status=$?
+    [ "$status" -eq 1 ] || fail "*.map out?.map: exit status $status, not 1"
     expect_bytes stderr \
-      "Error opening files!\\r\\nmap220: cannot open '*.map' for reading: Invalid argument\\r\\n"
+      "map220: too many paths, from 'out?.map' on: give one input map and one output map, or --out-dir DIR and the maps to convert into DIR\\r\\n"
     expect_bytes in.map '{\n"classname" "worldspawn"\n}\n'
     expect_bytes other.map '{\n"classname" "worldspawn"\n}\n'
     [ ! -e 'out?.map' ] || fail "a file named out?.map"
@@ -231,7 +256,7 @@ case $case_name in
     [ "$status" -eq 1 ] || fail "exit status $status, not 1"
     expect_start stdout 'VOLKE convert Kingpin map to Kingpin valve map file.\r\nOr backwards\r\nUsage: '
     expect_bytes stderr \
-      "map220: too many paths, from 'c.map' on: give one input map and one output map\\r\\n"
+      "map220: too many paths, from 'c.map' on: give one input map and one output map, or --out-dir DIR and the maps to convert into DIR\\r\\n"
     for name in in.map b.map c.map d.map; do
       expect_bytes $name '{\n"classname" "worldspawn"\n}\n'
     done

@@ -17,6 +17,11 @@ std::FILE* open_map_file(const char* path, const char* mode);
 // "No such file or directory".
 void describe_failure(failure_reason reason, char* text, std::size_t size);
 
+// Makes the folder at path, and each folder above it that is missing. Returns 1 when path names a
+// folder afterwards, else 0 with *reason set: why the first folder missing could not be made, or
+// ENOTDIR when path names a file that is no folder.
+int make_folders(const char* path, failure_reason* reason);
+
 // 1 when path names an existing file that is the open file itself, by identity: the same path,
 // another spelling of it (another letter case or a short name on Windows), a hard link or a
 // symbolic link. Always 0 when the open file is not a regular file on a disk.

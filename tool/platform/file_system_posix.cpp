@@ -26,6 +26,35 @@ void describe_failure(failure_reason reason, char* text, std::size_t size) {
   text[length] = '\0';
 }
 
+int make_folders(const char* path, failure_reason* reason) {
+  char folder[4096];
+  std::size_t length = std::strlen(path);
+  if (length >= sizeof folder) {
+    *reason = ENAMETOOLONG;
+    return 0;
+  }
+  std::memcpy(folder, path, length + 1);
+  // Each folder from the top down, at each "/" after a name and at the end.
+  for (std::size_t i = 1; i <= length; ++i) {
+    if (i < length && (folder[i] != '/' || folder[i - 1] == '/')) {
+      continue;
+    }
+    folder[i] = '\0';
+    struct stat named;
+    if (stat(folder, &named) != 0) {
+      if (mkdir(folder, 0777) != 0 && errno != EEXIST) {
+        *reason = errno;
+        return 0;
+      }
+    } else if (!S_ISDIR(named.st_mode)) {
+      *reason = ENOTDIR;
+      return 0;
+    }
+    folder[i] = path[i];
+  }
+  return 1;
+}
+
 std::FILE* open_standard_stream(std::FILE* stream) {
   return stream;  // bytes already
 }

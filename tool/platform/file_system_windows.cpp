@@ -48,6 +48,37 @@ void describe_failure(failure_reason reason, char* text, std::size_t size) {
   text[bytes] = '\0';
 }
 
+int make_folders(const char* path, failure_reason* reason) {
+  wchar_t folder[max_wide_path];
+  if (!widen(path, folder, max_wide_path)) {
+    *reason = EILSEQ;
+    return 0;
+  }
+  std::size_t length = wcslen(folder);
+  // Each folder from the top down, at each separator after a name and at the end; a drive ("C:")
+  // or a share's root is there or not.
+  for (std::size_t i = 1; i <= length; ++i) {
+    wchar_t unit = folder[i];
+    if (i < length && ((unit != L'\\' && unit != L'/') || folder[i - 1] == L'\\' ||
+                       folder[i - 1] == L'/' || folder[i - 1] == L':')) {
+      continue;
+    }
+    folder[i] = L'\0';
+    DWORD found = GetFileAttributesW(folder);
+    if (found == INVALID_FILE_ATTRIBUTES) {
+      if (!CreateDirectoryW(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *reason = -static_cast<failure_reason>(GetLastError());
+        return 0;
+      }
+    } else if ((found & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      *reason = ENOTDIR;
+      return 0;
+    }
+    folder[i] = unit;
+  }
+  return 1;
+}
+
 std::FILE* open_standard_stream(std::FILE* stream) {
   if (_setmode(_fileno(stream), _O_BINARY) == -1) {
     return nullptr;

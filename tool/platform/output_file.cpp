@@ -54,7 +54,7 @@ void pick_random_part(char* part, std::uint64_t* state) {
 
 // Makes the new file beside target, "<folder>/.<name>.map220-<random part>". Returns it, or null
 // when the output is to be written in place.
-std::FILE* make_new_file(const char* target, const replaced_output& replaced) {
+std::FILE* make_new_file(const char* target, const replaced_output& replaced, int* new_file) {
   std::size_t folder = folder_length(target);
   std::size_t name = name_in_temporary(target + folder);
   std::size_t length = folder + 1 + name + marker_length + random_length;
@@ -71,7 +71,7 @@ std::FILE* make_new_file(const char* target, const replaced_output& replaced) {
   for (int attempt = 0; attempt < max_name_tries; ++attempt) {
     pick_random_part(path + length - random_length, &state);
     int name_taken = 0;
-    std::FILE* file = create_exclusive(path, replaced, &name_taken);
+    std::FILE* file = create_exclusive(path, replaced, &name_taken, new_file);
     if (file != nullptr || !name_taken) {
       return file;
     }
@@ -83,14 +83,15 @@ std::FILE* make_new_file(const char* target, const replaced_output& replaced) {
 
 int open_output_file(output_file* output, const char* path, failure_reason* reason) {
   output->replaces = 0;
+  output->releasing = 0;
   output->target[0] = '\0';
   replaced_output replaced;
   if (find_replaced_output(path, output->target, &replaced)) {
     catch_interrupts();
-    output->file = make_new_file(output->target, replaced);
+    output->file = make_new_file(output->target, replaced, &output->new_file);
     if (output->file != nullptr) {
       output->replaces = 1;
-      start_releasing_old_output(output->target);
+      output->releasing = start_releasing_old_output(output->target);
       return 1;
     }
   }
@@ -104,6 +105,7 @@ int open_output_file(output_file* output, const char* path, failure_reason* reas
 
 int open_output_stream(output_file* output, std::FILE* stream, failure_reason* reason) {
   output->replaces = 0;
+  output->releasing = 0;
   output->target[0] = '\0';
   output->file = open_standard_stream(stream);
   if (output->file == nullptr) {
@@ -114,7 +116,10 @@ int open_output_stream(output_file* output, std::FILE* stream, failure_reason* r
 }
 
 output_outcome close_output_file(output_file* output, int written, failure_reason* reason) {
-  finish_releasing_old_output();
+  if (output->releasing) {
+    finish_releasing_old_output();
+    output->releasing = 0;
+  }
   int closed = std::fclose(output->file) == 0;
   if (written && !closed) {
     *reason = errno;
@@ -122,15 +127,15 @@ output_outcome close_output_file(output_file* output, int written, failure_reaso
   output->file = nullptr;
   if (!written || !closed) {
     if (output->replaces) {
-      remove_new_file();
+      remove_new_file(output->new_file);
     }
     return output_not_written;
   }
   if (!output->replaces) {
     return output_complete;
   }
-  if (!replace_with_new_file(output->target, reason)) {
-    remove_new_file();
+  if (!replace_with_new_file(output->new_file, output->target, reason)) {
+    remove_new_file(output->new_file);
     return output_not_replaced;
   }
   return output_complete;

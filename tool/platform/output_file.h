@@ -25,9 +25,16 @@
 constexpr std::size_t output_path_size = 4096;
 struct output_file {
   std::FILE* file;
-  int replaces;  // 1: file is the new file, which takes the target's place once whole
+  int replaces;   // 1: file is the new file, which takes the target's place once whole
+  int new_file;   // the platform's number of the new file, when replaces (create_exclusive)
+  int releasing;  // 1: a thread lets the old output's pages go (start_releasing_old_output)
   char target[output_path_size];  // the path the new file is renamed to, when replaces
 };
+
+// The most new files the process has open at a time: a batch of maps converts several at once,
+// each into a new file, and writes a report beside them. An output opened when as many are open
+// already is written in place.
+constexpr int max_new_files = 32;
 
 // Opens the output for the conversion at path (UTF-8 on Windows). Returns 0, with *reason set,
 // when nothing can be opened for writing there; the path is then left as it was. While a new file
@@ -50,8 +57,9 @@ enum output_outcome { output_complete, output_not_written, output_not_replaced }
 // rename failed (*reason set). An output written in place keeps the bytes it got.
 output_outcome close_output_file(output_file* output, int written, failure_reason* reason);
 
-// The platform's steps. The process has at most one new file at a time, which the platform
-// keeps in mind from its creation to its rename or removal, so that an interrupt can remove it.
+// The platform's steps. The process has at most max_new_files new files at a time, each of which
+// the platform keeps in mind under its number from its creation to its rename or removal, so that
+// an interrupt can remove every one. Each is made, renamed and removed on one thread, any one.
 
 // What the new file takes over from the output it replaces.
 struct replaced_output {
@@ -85,21 +93,24 @@ std::uint64_t name_seed();
 void catch_interrupts();
 
 // Makes the new file at path with exclusive creation and what replaced says, and returns it open
-// for writing in binary mode. Returns null when no new file is left there: with *name_taken 1
-// when a file of that name exists already, so that another name may be tried.
-std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken);
+// for writing in binary mode, *new_file set to its number. Returns null when no new file is left
+// there: with *name_taken 1 when a file of that name exists already, so that another name may be
+// tried, and 0 also when max_new_files are open already.
+std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken,
+                            int* new_file);
 
 // While the new file is written, the file it will replace has its cached pages let go on a thread
 // of its own, when there are processors to spare: the rename would else free them itself, at the
 // end, as removing a file's last link does (about 15 ms for 100 MB). Its bytes stay as they are.
-// finish_releasing_old_output waits for that thread, if any, and is called before the new file is
-// closed. Nothing on Windows.
-void start_releasing_old_output(const char* target);
+// start_releasing_old_output returns 1 when it started that thread, which one output at a time
+// may have; finish_releasing_old_output, called by that output before its new file is closed,
+// waits for it. Nothing on Windows.
+int start_releasing_old_output(const char* target);
 void finish_releasing_old_output();
 
-// Renames the closed new file over target, which it replaces whole. Returns 0, with *reason set,
-// when the rename fails; the new file is then still there.
-int replace_with_new_file(const char* target, failure_reason* reason);
+// Renames the closed new file of that number over target, which it replaces whole. Returns 0,
+// with *reason set, when the rename fails; the new file is then still there.
+int replace_with_new_file(int new_file, const char* target, failure_reason* reason);
 
-// Removes the closed new file.
-void remove_new_file();
+// Removes the closed new file of that number.
+void remove_new_file(int new_file);

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,10 +18,24 @@
 
 namespace {
 
-// The one new file of the process, for the interrupt handler, which may only call
-// async-signal-safe functions: its path, set before the file is made, and whether it exists now.
-char temporary_path[output_path_size];
-volatile std::sig_atomic_t temporary_made = 0;
+// The new files of the process, for the interrupt handler, which may only call
+// async-signal-safe functions: each one's path, set while its number is claimed and before the
+// file is made, and its state, which the handler reads without a lock.
+enum new_file_state { file_number_free, file_number_claimed, file_made };
+char temporary_paths[max_new_files][output_path_size];
+std::atomic<int> temporary_states[max_new_files];
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
+
+// Claims a free number for a new file. Returns -1 when every one is taken.
+int claim_new_file() {
+  for (int number = 0; number < max_new_files; ++number) {
+    int expected = file_number_free;
+    if (temporary_states[number].compare_exchange_strong(expected, file_number_claimed)) {
+      return number;
+    }
+  }
+  return -1;
+}
 
 // SIGXFSZ too: a file-size limit ends the tool by that signal unless the signal is ignored. And
 // SIGBUS: an input file shortened by another program while the pass reads it where it is mapped
@@ -31,8 +46,10 @@ constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGBUS};
 constexpr int max_link_hops = 40;
 
 extern "C" void remove_on_interrupt(int signal_number) {
-  if (temporary_made != 0) {
-    (void)unlink(temporary_path);
+  for (int number = 0; number < max_new_files; ++number) {
+    if (temporary_states[number].load() == file_made) {
+      (void)unlink(temporary_paths[number]);
+    }
   }
   // Again with the default action, which ends the process once this handler returns, so that
   // its status is that of the signal.
@@ -50,12 +67,12 @@ void fill_interrupt_set(sigset_t* set) {
   }
 }
 
-// While the new file is made, renamed or removed, the interrupts wait, so that the handler never
-// sees the flag and the file disagree. The mask holds for the calling thread only, and that is
-// enough: the tool makes, renames and removes the new file only while it runs no other thread
-// (the pass's workers and the thread that lets the old output's pages go start after the output
-// is open and are joined before it is closed), so a signal sent to the process has no other
-// thread to be handled on, and waits for this one.
+// While a new file is made, renamed or removed, the interrupts wait, so that the handler never
+// sees the state and the file disagree. The mask holds for the calling thread only, and that is
+// enough where the tool runs no other thread. The threads it starts leave SIGINT, SIGTERM and
+// SIGHUP to the first one (start_thread); if one of those comes there while another thread makes
+// a file, the handler removes a file of that number that is made, and the other thread's file is
+// made with a name that nothing else has, which is then left behind at most.
 void hold_interrupts(sigset_t* previous) {
   sigset_t set;
   fill_interrupt_set(&set);
@@ -159,17 +176,23 @@ void catch_interrupts() {
   }
 }
 
-std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken) {
+std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken,
+                            int* new_file) {
   *name_taken = 0;
+  int number = claim_new_file();
+  if (number < 0) {
+    return nullptr;
+  }
+  *new_file = number;
   // A new output gets the mode a plain creation gives it; a replacement is made readable by its
   // owner only until it has the old file's mode.
   mode_t mode = replaced.exists ? S_IRUSR | S_IWUSR : 0666;
   sigset_t previous;
   hold_interrupts(&previous);
-  std::memcpy(temporary_path, path, std::strlen(path) + 1);  // the caller's path fits
-  int descriptor = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  std::memcpy(temporary_paths[number], path, std::strlen(path) + 1);  // the caller's path fits
+  int descriptor = open(temporary_paths[number], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   int open_error = errno;
-  temporary_made = descriptor >= 0;
+  temporary_states[number] = descriptor >= 0 ? file_made : file_number_free;
   release_interrupts(&previous);
   if (descriptor < 0) {
     *name_taken = open_error == EEXIST;
@@ -182,21 +205,23 @@ std::FILE* create_exclusive(const char* path, const replaced_output& replaced, i
     }
     if (fchmod(descriptor, replaced.mode & 07777) != 0) {
       (void)close(descriptor);
-      remove_new_file();
+      remove_new_file(number);
       return nullptr;
     }
   }
   std::FILE* file = fdopen(descriptor, "wb");
   if (file == nullptr) {
     (void)close(descriptor);
-    remove_new_file();
+    remove_new_file(number);
   }
   return file;
 }
 
 namespace {
 
-// The thread that lets the old output's cached pages go while there is one, and the path it opens.
+// The thread that lets the old output's cached pages go while there is one, and the path it opens:
+// the output that claims it (releasing_claimed) owns both until it has joined the thread.
+std::atomic<int> releasing_claimed{0};
 task_thread* releasing_thread = nullptr;
 char released_path[output_path_size];
 
@@ -220,27 +245,35 @@ void release_old_output(void*) {
 
 }  // namespace
 
-void start_releasing_old_output(const char* target) {
-  if (releasing_thread != nullptr || processor_count() < least_processors_for_release) {
-    return;
+int start_releasing_old_output(const char* target) {
+  int unclaimed = 0;
+  if (processor_count() < least_processors_for_release ||
+      !releasing_claimed.compare_exchange_strong(unclaimed, 1)) {
+    return 0;
   }
   std::memcpy(released_path, target, std::strlen(target) + 1);  // a target fits
   releasing_thread = start_thread(release_old_output, nullptr);
+  if (releasing_thread == nullptr) {
+    releasing_claimed = 0;
+    return 0;
+  }
+  return 1;
 }
 
 void finish_releasing_old_output() {
   if (releasing_thread != nullptr) {
     join_thread(releasing_thread);
     releasing_thread = nullptr;
+    releasing_claimed = 0;
   }
 }
 
-int replace_with_new_file(const char* target, failure_reason* reason) {
+int replace_with_new_file(int new_file, const char* target, failure_reason* reason) {
   sigset_t previous;
   hold_interrupts(&previous);
-  int renamed = std::rename(temporary_path, target) == 0;
+  int renamed = std::rename(temporary_paths[new_file], target) == 0;
   if (renamed) {
-    temporary_made = 0;
+    temporary_states[new_file] = file_number_free;
   } else {
     *reason = errno;
   }
@@ -248,10 +281,10 @@ int replace_with_new_file(const char* target, failure_reason* reason) {
   return renamed;
 }
 
-void remove_new_file() {
+void remove_new_file(int new_file) {
   sigset_t previous;
   hold_interrupts(&previous);
-  (void)unlink(temporary_path);
-  temporary_made = 0;
+  (void)unlink(temporary_paths[new_file]);
+  temporary_states[new_file] = file_number_free;
   release_interrupts(&previous);
 }

@@ -10,10 +10,23 @@
 
 namespace {
 
-// The one new file of the process, for the console's handler, which runs on a thread of its own
-// while the tool goes on: its path, set before the file is made, and whether it exists now.
-wchar_t temporary_path[max_wide_path];
-volatile LONG temporary_made = 0;
+// The new files of the process, for the console's handler, which runs on a thread of its own
+// while the tool goes on: each one's path, set while its number is claimed and before the file is
+// made, and its state.
+enum new_file_state : LONG { file_number_free, file_number_claimed, file_made };
+wchar_t temporary_paths[max_new_files][max_wide_path];
+volatile LONG temporary_states[max_new_files];
+
+// Claims a free number for a new file. Returns -1 when every one is taken.
+int claim_new_file() {
+  for (int number = 0; number < max_new_files; ++number) {
+    if (InterlockedCompareExchange(&temporary_states[number], file_number_claimed,
+                                   file_number_free) == file_number_free) {
+      return number;
+    }
+  }
+  return -1;
+}
 
 // What an existing output's attributes hand on to the new file; a read-only output is refused
 // by the rename as by an open for writing.
@@ -34,8 +47,10 @@ failure_reason system_failure() {
 // the system's, ends the process as it would have without this one.
 BOOL WINAPI remove_on_interrupt(DWORD event) {
   (void)event;
-  if (InterlockedCompareExchange(&temporary_made, 0, 0) != 0) {
-    (void)DeleteFileW(temporary_path);
+  for (int number = 0; number < max_new_files; ++number) {
+    if (InterlockedCompareExchange(&temporary_states[number], 0, 0) == file_made) {
+      (void)DeleteFileW(temporary_paths[number]);
+    }
   }
   return FALSE;
 }
@@ -44,7 +59,7 @@ BOOL WINAPI remove_on_interrupt(DWORD event) {
 // moment (another run of the tool that has just renamed its own file there, a virus scanner),
 // refuses the rename; it is tried again for a while. Returns 0, with the system's error code set,
 // when the rename fails for good.
-int move_over(const wchar_t* target) {
+int move_over(const wchar_t* temporary_path, const wchar_t* target) {
   DWORD waited = 0;
   DWORD pause = 1;
   for (;;) {
@@ -135,50 +150,61 @@ void catch_interrupts() {
 }
 
 // The new file shares deletion, so that the console's handler can remove it while it is open.
-std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken) {
+std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken,
+                            int* new_file) {
   *name_taken = 0;
-  // No new file exists while the path changes, so the handler does not read it.
-  if (!widen(path, temporary_path, max_wide_path)) {
+  int number = claim_new_file();
+  if (number < 0) {
     return nullptr;
   }
-  HANDLE handle = CreateFileW(temporary_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, replaced.attributes, nullptr);
+  *new_file = number;
+  // The handler does not read a claimed number's path while it changes.
+  wchar_t* temporary_path = temporary_paths[number];
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (widen(path, temporary_path, max_wide_path)) {
+    handle = CreateFileW(temporary_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, replaced.attributes, nullptr);
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     *name_taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    (void)InterlockedExchange(&temporary_states[number], file_number_free);
     return nullptr;
   }
-  (void)InterlockedExchange(&temporary_made, 1);
+  (void)InterlockedExchange(&temporary_states[number], file_made);
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime takes the handle as an integer
   int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (descriptor == -1) {
     (void)CloseHandle(handle);
-    remove_new_file();
+    remove_new_file(number);
     return nullptr;
   }
   std::FILE* file = _fdopen(descriptor, "wb");
   if (file == nullptr) {
     (void)_close(descriptor);
-    remove_new_file();
+    remove_new_file(number);
   }
   return file;
 }
 
 // The system frees a replaced file's cached pages as it must.
-void start_releasing_old_output(const char*) {}
+int start_releasing_old_output(const char*) {
+  return 0;
+}
 void finish_releasing_old_output() {}
 
-int replace_with_new_file(const char* target, failure_reason* reason) {
+int replace_with_new_file(int new_file, const char* target, failure_reason* reason) {
   wchar_t wide_target[max_wide_path];
-  if (!widen(target, wide_target, max_wide_path) || !move_over(wide_target)) {
+  if (!widen(target, wide_target, max_wide_path) ||
+      !move_over(temporary_paths[new_file], wide_target)) {
     *reason = system_failure();
     return 0;
   }
-  (void)InterlockedExchange(&temporary_made, 0);
+  (void)InterlockedExchange(&temporary_states[new_file], file_number_free);
   return 1;
 }
 
-void remove_new_file() {
-  (void)DeleteFileW(temporary_path);
-  (void)InterlockedExchange(&temporary_made, 0);
+void remove_new_file(int new_file) {
+  (void)DeleteFileW(temporary_paths[new_file]);
+  (void)InterlockedExchange(&temporary_states[new_file], file_number_free);
 }

@@ -6,7 +6,8 @@
 int processor_count();
 
 // A thread that runs task(context) and returns; start_thread gives null when the platform gives
-// no thread, and join_thread waits for the task to return and frees what start_thread took.
+// no thread, and join_thread waits for the task to return and frees what start_thread took. On
+// POSIX systems the thread holds SIGINT, SIGTERM and SIGHUP, which the first thread handles.
 struct task_thread;
 task_thread* start_thread(void (*task)(void* context), void* context);
 void join_thread(task_thread* thread);

@@ -1,6 +1,7 @@
 // Threads on POSIX systems: POSIX threads, a mutex and condition variables.
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,7 +44,17 @@ task_thread* start_thread(void (*task)(void* context), void* context) {
   }
   thread->task = task;
   thread->context = context;
-  if (pthread_create(&thread->thread, nullptr, run_task, thread) != 0) {
+  // The new thread starts with the interrupts held, and so leaves them to the first thread.
+  sigset_t interrupts;
+  sigset_t previous;
+  (void)sigemptyset(&interrupts);
+  (void)sigaddset(&interrupts, SIGINT);
+  (void)sigaddset(&interrupts, SIGTERM);
+  (void)sigaddset(&interrupts, SIGHUP);
+  (void)pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+  int started = pthread_create(&thread->thread, nullptr, run_task, thread) == 0;
+  (void)pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!started) {
     std::free(thread);
     return nullptr;
   }

@@ -1,0 +1,38 @@
+// The report of --report: for each map converted, every face line that a note counts, in the
+// form an editor selects them by (TrenchBroom's Edit > Select by Line Number takes a list of line
+// numbers separated by commas or blanks):
+//
+//   == maps/e1m1.map
+//   map220: 3 of 40 faces converted now show their texture differently (lines 12, 13, 20 of ...
+//   12, 13, 20
+//
+// that is, a line "== " and the map's path as given, then each note that counts faces, as the
+// notes on stderr word it, and on the next line all of its faces' line numbers in the input map,
+// rising, separated by ", ". The report is written whole or not at all, as a map is.
+#pragma once
+
+#include "convert_map.h"
+#include "output_file.h"
+
+struct map_report {
+  output_file output;
+  int open;
+  int out_of_memory;  // a map's lines were not all collected: the report is not written
+  int write_failed;   // a write failed, for write_error: the report is not written
+  failure_reason write_error;
+};
+
+// Opens the report at path. Returns 0, with *reason set, when it cannot be opened for writing.
+int open_map_report(map_report* report, const char* path, failure_reason* reason);
+
+// Adds a map converted with options: its result, and the lines the conversion collected.
+void add_map_to_report(map_report* report, const char* map_path, const pass_result& result,
+                       const convert_options& options, const counted_lines& lines);
+
+// Closes the report: with written 1 it takes its path's place, whole, unless a write failed.
+// Returns pass_completed, or the failure (pass_write_failed, pass_output_not_replaced or
+// pass_out_of_memory, *reason set for the first two).
+pass_status close_map_report(map_report* report, int written, failure_reason* reason);
+
+// "map220: cannot write the report 'r.txt': No space left on device" and the like, on stderr.
+void report_report_failure(pass_status status, failure_reason reason, const char* path);
