@@ -76,7 +76,8 @@ int open_map_report(map_report* report, const char* path, failure_reason* reason
 }
 
 void add_map_to_report(map_report* report, const char* map_path, const pass_result& result,
-                       const convert_options& options, const counted_lines& lines) {
+                       const convert_options& options, const counted_lines& lines,
+                       notes_reader reader) {
   if (counted_lines_incomplete(lines)) {
     report->out_of_memory = 1;
   }
@@ -87,7 +88,8 @@ void add_map_to_report(map_report* report, const char* map_path, const pass_resu
   char notes[notes_text_size];
   unsigned line_counts[max_note_lines];
   std::size_t line_count = 0;
-  (void)write_counting_notes(result, options, notes, sizeof notes, line_counts, &line_count);
+  (void)write_counting_notes(result, options, notes, sizeof notes, line_counts, &line_count,
+                             reader);
   const char* note = notes;
   for (std::size_t i = 0; i < line_count; ++i) {
     const char* end = std::strchr(note, '\n');

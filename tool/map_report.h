@@ -12,6 +12,7 @@
 #pragma once
 
 #include "convert_map.h"
+#include "notes.h"
 #include "output_file.h"
 
 struct map_report {
@@ -25,9 +26,11 @@ struct map_report {
 // Opens the report at path. Returns 0, with *reason set, when it cannot be opened for writing.
 int open_map_report(map_report* report, const char* path, failure_reason* reason);
 
-// Adds a map converted with options: its result, and the lines the conversion collected.
+// Adds a map converted with options: its result, and the lines the conversion collected; the
+// notes worded for reader, as the notes beside them are (the page's, for its choices).
 void add_map_to_report(map_report* report, const char* map_path, const pass_result& result,
-                       const convert_options& options, const counted_lines& lines);
+                       const convert_options& options, const counted_lines& lines,
+                       notes_reader reader = notes_for_command_line);
 
 // Closes the report: with written 1 it takes its path's place, whole, unless a write failed.
 // Returns pass_completed, or the failure (pass_write_failed, pass_output_not_replaced or

@@ -1,5 +1,6 @@
 // The page: map220.convert for scripts, and the form that converts the maps a person chooses or
-// drops, each into a download beside the tool's notes.
+// drops, each into a download beside the tool's notes, each note that counts faces with a button
+// that copies all their line numbers, and the batch into one .zip.
 "use strict";
 
 const map220 = (() => {
@@ -24,12 +25,12 @@ const map220 = (() => {
       }
       pending.delete(message.id);
       job.resolve({ ok: message.ok, parts: message.output, notes: message.notes,
-                    layout: message.layout });
+                    lists: message.lists, layout: message.layout });
     };
   }
 
   function refuse(note) {
-    return Promise.resolve({ ok: false, parts: [], notes: [note], layout: null });
+    return Promise.resolve({ ok: false, parts: [], notes: [note], lists: [null], layout: null });
   }
 
   // Converts the bytes in buffer, which goes to the worker and is no longer the caller's. The
@@ -57,16 +58,18 @@ const map220 = (() => {
 
   // map220.convert(bytes, options): bytes is a Uint8Array (left as it is); options may hold
   // keepAlignment (true unless false), to ("automatic", "valve220" or "standard") and
-  // wholeNumbers (false unless true). The promise gives { ok, output, notes, layout }: output the
-  // converted map's bytes, notes what the tool wrote on stderr, layout the output's ("valve220"
-  // or "standard"; null when ok is false).
+  // wholeNumbers (false unless true). The promise gives { ok, output, notes, lines, layout }:
+  // output the converted map's bytes, notes what the tool wrote on stderr, lines for each note
+  // every line number it counts ("12, 13, 20", as --report lists them) or null for a note that
+  // counts no face, layout the output's ("valve220" or "standard"; null when ok is false).
   function convert(bytes, options) {
     if (!(bytes instanceof Uint8Array)) {
       return refuse("map220: the map must be given as a Uint8Array");
     }
     return convert_buffer(bytes.slice().buffer, options).then(async (result) => {
       const output = new Uint8Array(await new Blob(result.parts).arrayBuffer());
-      return { ok: result.ok, output, notes: result.notes, layout: result.layout };
+      return { ok: result.ok, output, notes: result.notes, lines: result.lists,
+               layout: result.layout };
     });
   }
 
@@ -80,8 +83,13 @@ window.map220 = { version: map220.version, convert: map220.convert };
   const drop_zone = document.getElementById("drop-zone");
   const again = document.getElementById("convert-again");
   const results = document.getElementById("results");
+  const batch_zip = document.getElementById("batch-zip");
+  const save_zip = document.getElementById("save-zip");
+  const zip_status = document.getElementById("zip-status");
   let chosen = [];
   let queue = Promise.resolve();
+  // The maps chosen or dropped last: each converted one's download name and Blob, in their order.
+  let batch = null;
 
   function current_choices() {
     return {
@@ -111,13 +119,60 @@ window.map220 = { version: map220.version, convert: map220.convert };
     return made;
   }
 
+  // Copies a note's line numbers, for TrenchBroom's Edit > Select by Line Number. Where the
+  // browser refuses the clipboard (no permission, a page from a plain http host), the list is
+  // shown selected in a text area beside the note, for the reader to copy.
+  async function copy_lines(note, numbers) {
+    const said = note.querySelector(".copied");
+    try {
+      await navigator.clipboard.writeText(numbers);
+      said.textContent = "Copied.";
+    } catch (error) {
+      let area = note.querySelector("textarea");
+      if (!area) {
+        area = element("textarea", "lines");
+        area.readOnly = true;
+        area.rows = 3;
+        area.value = numbers;
+        area.setAttribute("aria-label", "The line numbers of this note");
+        note.append(area);
+      }
+      area.focus();
+      area.select();
+      said.textContent = "The browser did not let the page copy: the list is selected below, " +
+                         "copy it with Ctrl+C.";
+    }
+  }
+
+  // A note, with a button that copies the line numbers it counts when it counts any.
+  function show_note(text, numbers) {
+    const note = element("li");
+    note.append(element("span", "note", text));
+    if (numbers) {
+      const count = numbers.split(", ").length;
+      const button = element("button", "copy-lines",
+                             count === 1 ? "Copy its line number"
+                                         : "Copy all " + count.toLocaleString("en") +
+                                           " line numbers");
+      button.type = "button";
+      button.title = "For TrenchBroom's Edit > Select by Line Number";
+      button.addEventListener("click", () => copy_lines(note, numbers));
+      note.append(" ", button, " ", element("span", "copied"));
+      note.querySelector(".copied").setAttribute("role", "status");
+    }
+    return note;
+  }
+
+  // Shows the result of a conversion; gives the converted map's name and Blob, or null.
   function show_result(item, file, result) {
     item.querySelector("progress").remove();
     const status = item.querySelector(".status");
+    let saved = null;
     if (result.ok) {
       const name = output_name(file.name, result.layout);
       const link = element("a", "download", "Download " + name);
       const blob = new Blob(result.parts);
+      saved = { name, blob };
       link.href = URL.createObjectURL(blob);
       link.download = name;
       const size = " (" + blob.size.toLocaleString("en") + " bytes). ";
@@ -141,14 +196,13 @@ window.map220 = { version: map220.version, convert: map220.convert };
     if (result.notes.length > 0) {
       const notes = element("ul", "notes");
       notes.setAttribute("aria-label", "Notes on " + file.name);
-      for (const note of result.notes) {
-        notes.append(element("li", "", note));
-      }
+      result.notes.forEach((note, i) => notes.append(show_note(note, result.lists[i])));
       item.append(notes);
     }
+    return saved;
   }
 
-  function convert_file(file, choices) {
+  function convert_file(file, choices, maps) {
     document.getElementById("no-results").hidden = true;
     const item = element("li");
     item.append(element("h3", "", file.name));
@@ -167,18 +221,112 @@ window.map220 = { version: map220.version, convert: map220.convert };
       const result = await map220.convert_buffer(buffer, choices, (fraction) => {
         progress.value = fraction;
       });
-      show_result(item, file, result);
+      const saved = show_result(item, file, result);
+      if (saved) {
+        maps.push(saved);
+      }
     });
     return queue;
   }
 
+  // The name of a map in the .zip: its download's, with " (2)" and so on for a second map of that
+  // name (maps dropped from two folders).
+  function zip_name(name, taken) {
+    let unique = name;
+    for (let i = 2; taken.has(unique.toLowerCase()); ++i) {
+      unique = name.replace(/(\.map)?$/i, " (" + i + ")$1");
+    }
+    taken.add(unique.toLowerCase());
+    return unique;
+  }
+
+  // The maps as one .zip, each stored as it is (maps are read as they are by every tool, and a
+  // stored map costs no time to pack). The maps are read and the .zip is kept in Blobs of
+  // chunk_size bytes, so that the page never holds the batch whole in its own memory.
+  const chunk_size = 8 * 1024 * 1024;
+  async function zip_maps(maps) {
+    const blobs = [];
+    let pending = [];
+    let pending_size = 0;
+    let failure = null;
+    const zip = new fflate.Zip((error, data, final) => {
+      if (error) {
+        failure = error;
+        return;
+      }
+      pending.push(data);
+      pending_size += data.length;
+      if (pending_size >= chunk_size || final) {
+        blobs.push(new Blob(pending));
+        pending = [];
+        pending_size = 0;
+      }
+    });
+    const taken = new Set();
+    for (const map of maps) {
+      const entry = new fflate.ZipPassThrough(zip_name(map.name, taken));
+      zip.add(entry);
+      const reader = map.blob.stream().getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) {
+          break;
+        }
+        entry.push(value, false);
+      }
+      entry.push(new Uint8Array(0), true);
+    }
+    zip.end();
+    if (failure) {
+      throw failure;
+    }
+    return new Blob(blobs, { type: "application/zip" });
+  }
+
+  let zip_url = null;
+  save_zip.addEventListener("click", async () => {
+    const maps = batch.maps;
+    save_zip.disabled = true;
+    zip_status.textContent = "Packing.";
+    try {
+      const zip = await zip_maps(maps);
+      if (zip_url) {
+        URL.revokeObjectURL(zip_url);
+      }
+      zip_url = URL.createObjectURL(zip);
+      const link = element("a");
+      link.href = zip_url;
+      link.download = "converted-maps.zip";
+      link.click();
+      zip_status.textContent = "Saved converted-maps.zip (" + zip.size.toLocaleString("en") +
+                               " bytes).";
+    } catch (error) {
+      zip_status.textContent = "Could not make the .zip: " + error;
+    }
+    save_zip.disabled = false;
+  });
+
+  // Converts the files one after the other; once the last is done, and no other batch came after
+  // them, the maps converted can be saved as one .zip.
   function convert_files(files) {
     chosen = Array.from(files);
     again.disabled = chosen.length === 0;
     const choices = current_choices();
+    const current = { maps: [] };
+    batch = current;
+    batch_zip.hidden = true;
+    zip_status.textContent = "";
     for (const file of chosen) {
-      convert_file(file, choices);
+      convert_file(file, choices, current.maps);
     }
+    queue.then(() => {
+      if (batch === current && current.maps.length > 0) {
+        const count = current.maps.length;
+        save_zip.textContent = count === 1 ? "Save the converted map as a .zip"
+                                           : "Save these " + count + " converted maps as one .zip";
+        batch_zip.hidden = false;
+      }
+    });
   }
 
   input.addEventListener("change", () => {

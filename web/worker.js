@@ -1,7 +1,7 @@
 // The page's worker: the tool's conversion (web_convert.cpp) on one map at a time. A map goes
 // into the build's in-memory file system, the tool converts it as it converts a file on disk,
-// and what it writes on stderr comes back as the notes. Progress is the part of the map the
-// conversion has read.
+// and what it writes on stderr comes back as the notes, each with the whole list of the lines it
+// counts. Progress is the part of the map the conversion has read.
 
 const target_names = { 1: "valve220", 2: "standard" };
 const progress_step = 1 / 100;
@@ -26,6 +26,33 @@ function start_module() {
 // for standard input or a name with "/" for a folder.
 const input_path = "map.map";
 const output_path = "converted/map.map";
+// Where the tool writes every line its notes count, in the form of the command line's --report.
+const lists_path = "lists.txt";
+
+// For each note, the text of every line number it counts ("12, 13, 20", what TrenchBroom's Select
+// by Line Number takes), or null for a note that counts none. The report holds a line "== " and
+// the map's path, then for each note that counts faces the note, worded as on stderr, and its
+// numbers on the next line; a note is paired with the first report entry of the same text.
+function read_lists(module, notes) {
+  const FS = module.FS;
+  if (!FS.analyzePath(lists_path).exists) {
+    return notes.map(() => null);
+  }
+  const lines = FS.readFile(lists_path, { encoding: "utf8" }).split("\n");
+  remove_file(module, lists_path);
+  const entries = [];
+  for (let i = 1; i + 1 < lines.length; i += 2) {
+    entries.push({ note: lines[i], numbers: lines[i + 1], taken: false });
+  }
+  return notes.map((note) => {
+    const entry = entries.find((candidate) => !candidate.taken && candidate.note === note);
+    if (!entry) {
+      return null;
+    }
+    entry.taken = true;
+    return entry.numbers;
+  });
+}
 
 // Reports the bytes the conversion has read from the input, as a fraction, at each step.
 function watch_reads(module, path, size, id) {
@@ -122,13 +149,14 @@ function convert(module, { id, bytes, choices }) {
   FS.writeFile(input, data, { canOwn: true });
   watch_reads(module, input, data.length, id);
   const result = module.ccall("web_convert", "number",
-                              ["string", "string", "number", "number", "number"],
-                              [input, output, choices.keep_alignment, choices.target,
+                              ["string", "string", "string", "number", "number", "number"],
+                              [input, output, lists_path, choices.keep_alignment, choices.target,
                                choices.whole_numbers]);
   const converted = result > 0 ? take_output(module, output) : [];
+  const lists = read_lists(module, notes);
   remove_file(module, input);
   remove_file(module, output);
-  postMessage({ id, done: true, ok: result > 0, notes, output: converted,
+  postMessage({ id, done: true, ok: result > 0, notes, lists, output: converted,
                 layout: target_names[result] || null });
 }
 
@@ -140,7 +168,7 @@ onmessage = async (event) => {
   } catch (error) {
     postMessage({ id: event.data.id, done: true, ok: false, output: [],
                   notes: ["map220: the conversion could not start in this browser: " + error],
-                  layout: null });
+                  lists: [null], layout: null });
     return;
   }
   try {
@@ -148,6 +176,6 @@ onmessage = async (event) => {
   } catch (error) {
     postMessage({ id: event.data.id, done: true, ok: false, output: [],
                   notes: notes.concat(["map220: the conversion stopped: " + error]),
-                  layout: null });
+                  lists: notes.map(() => null).concat([null]), layout: null });
   }
 };

@@ -6,7 +6,10 @@
 // map-pass fuzz input through map220.convert, and the examples and a few real maps through the
 // form as a person uses it (files set on the file input, the downloads read back), each compared
 // byte for byte with what the native tool writes with the same options, notes included (worded
-// for the page's choices: no option names). Then the page's own promises: no network request,
+// for the page's choices: no option names), and each note's whole list of line numbers, through
+// map220.convert and through the form's copy buttons, with the tool's --report. The form's batch
+// comes out as one .zip (read back with unzip) holding each map's download byte for byte. Then
+// the page's own promises: no network request,
 // labelled controls, readable at 200 % zoom, and a 100 MB map whose progress moves and which
 // comes out as the tool's bytes; its time against the native tool on one processor and the renderer's peak memory are printed, and held to 3 times
 // the tool's time and 6 times the map's size only when MAP220_WEB_BENCH is 1 (bench/web_bench.sh),
@@ -94,6 +97,30 @@ function run_native(input, args) {
            page_notes: as_page_notes(notes) };
 }
 
+// The tool's --report for input with args, as the page words its notes: for each note that counts
+// faces, the note's text and the line numbers it counts.
+function run_native_report(input, args) {
+  const output = path.join(native_dir, "out.map");
+  const report = path.join(native_dir, "report.txt");
+  fs.rmSync(report, { force: true });
+  const run = spawnSync(native_tool, [...args, "--report", report, input, output]);
+  const lists = new Map();
+  if (run.status !== 0) {
+    return lists;
+  }
+  const lines = fs.readFileSync(report, "utf8").split("\n");
+  check(lines[0] === "== " + input, "the report of " + input + " begins with " + lines[0]);
+  for (let i = 1; i + 1 < lines.length; i += 2) {
+    lists.set(as_page_notes([lines[i]])[0], lines[i + 1]);
+  }
+  return lists;
+}
+
+// For each of the notes (the page's words), the report's list of line numbers, or null.
+function expected_lists(page_notes, report) {
+  return page_notes.map((note) => report.get(note) ?? null);
+}
+
 function same_bytes(a, b) {
   return a !== null && b !== null && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 }
@@ -138,13 +165,17 @@ async function convert_in_page(page, bytes, options) {
     for (let i = 0; i < converted.output.length; i += 0x8000) {
       out += String.fromCharCode.apply(null, converted.output.subarray(i, i + 0x8000));
     }
-    return { ok: converted.ok, notes: converted.notes, output: btoa(out), layout: converted.layout };
+    return { ok: converted.ok, notes: converted.notes, lines: converted.lines, output: btoa(out),
+             layout: converted.layout };
   }, Buffer.from(bytes).toString("base64"), options);
   result.output = Buffer.from(result.output, "base64");
   return result;
 }
 
-// Every input through map220.convert with every available choice, against the native tool.
+// Every input through map220.convert with every available choice, against the native tool: the
+// bytes, the notes, and each note's list of line numbers against the tool's --report.
+let lists_compared = 0;
+let zips_compared = 0;
 async function compare_api(page, inputs, label) {
   let compared = 0;
   for (const input of inputs) {
@@ -161,6 +192,14 @@ async function compare_api(page, inputs, label) {
               JSON.stringify(want.page_notes));
         check(got.notes.every((note) => !note.includes("--")),
               what + ": a note names an option of the command line: " + JSON.stringify(got.notes));
+        const report = run_native_report(input, choice.args);
+        const lists = expected_lists(want.page_notes, report);
+        check(JSON.stringify(got.lines) === JSON.stringify(lists),
+              what + ": lists of line numbers " + JSON.stringify(got.lines).slice(0, 300) +
+              ", the tool's --report " + JSON.stringify(lists).slice(0, 300));
+        check(lists.filter((list) => list !== null).length === report.size,
+              what + ": a note of the report is not among the notes: " + [...report.keys()]);
+        lists_compared += report.size;
       }
       compared += 1;
     }
@@ -187,13 +226,100 @@ async function wait_for_download(folder, name) {
   return null;
 }
 
+// A click on the page's title, which takes the focus from where a click left it and starts the
+// keyboard's way through the page at its top again, as it was before the clicks.
+async function click_top(page) {
+  await page.click("h1");
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
+// Clicks each copy button of the newest result of the map called name, as a person does, and
+// gives what each put on the clipboard; with refuse, the page is first told that the clipboard
+// refuses it, and what each shows selected in its text area is given instead.
+async function copy_lists(page, name, refuse) {
+  const buttons = await page.evaluateHandle((map) => {
+    const item = Array.from(document.querySelectorAll("#results > li"))
+      .find((entry) => entry.querySelector("h3").textContent === map);
+    return Array.from(item.querySelectorAll(".notes button.copy-lines"));
+  }, name);
+  const count = await buttons.evaluate((list) => list.length);
+  if (refuse) {
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () =>
+        Promise.reject(new DOMException("Write permission denied.", "NotAllowedError"));
+    });
+  }
+  const copied = [];
+  for (let i = 0; i < count; ++i) {
+    const button = await buttons.evaluateHandle((list, index) => list[index], i);
+    await button.evaluate((element) => {
+      element.parentElement.querySelector(".copied").textContent = "";
+    });
+    await page.evaluate(() => navigator.clipboard.writeText === Clipboard.prototype.writeText &&
+                              navigator.clipboard.writeText("(nothing copied)"));
+    await button.click();
+    await page.waitForFunction((element) =>
+      element.parentElement.querySelector(".copied").textContent !== "", {}, button);
+    copied.push(await button.evaluate(async (element, refused) => {
+      const note = element.parentElement;
+      if (!refused) {
+        return note.querySelector(".copied").textContent === "Copied."
+          ? await navigator.clipboard.readText() : "(not copied: " + note.textContent + ")";
+      }
+      const area = note.querySelector("textarea");
+      const selected = area && document.activeElement === area && area.selectionStart === 0 &&
+                       area.selectionEnd === area.value.length;
+      return selected && /Ctrl\+C/.test(note.querySelector(".copied").textContent)
+        ? area.value : "(no list selected for copying)";
+    }, refuse));
+  }
+  if (refuse) {
+    await page.evaluate(() => delete navigator.clipboard.writeText);
+  }
+  await click_top(page);
+  return copied;
+}
+
+// The form's .zip of its last batch: the button clicked, the download read back with unzip
+// (which also checks each map's CRC); gives each map's name and bytes, or null.
+async function save_batch_zip(page, downloads, count, what) {
+  await page.waitForFunction(() => !document.getElementById("batch-zip").hidden,
+                             { timeout: 60000 });
+  const text = await page.$eval("#save-zip", (button) => button.textContent);
+  check(text.includes(count === 1 ? "the converted map" : String(count)),
+        what + ": the .zip's button says " + text + " for " + count + " maps");
+  await page.click("#save-zip");
+  await click_top(page);
+  const zip = path.join(downloads, "converted-maps.zip");
+  if (await wait_for_download(downloads, "converted-maps.zip") === null) {
+    check(false, what + ": no .zip downloaded");
+    return null;
+  }
+  const tested = spawnSync("unzip", ["-t", zip], { encoding: "utf8" });
+  check(tested.status === 0, what + ": unzip -t: " + tested.stdout + tested.stderr);
+  const listed = spawnSync("unzip", ["-Z1", zip], { encoding: "utf8" });
+  check(listed.status === 0, what + ": unzip -Z1: " + listed.stdout + listed.stderr);
+  const names = listed.status === 0 ? listed.stdout.split("\n").filter((name) => name !== "") : [];
+  const maps = new Map();
+  for (const name of names) {
+    maps.set(name, execFileSync("unzip", ["-p", zip, name], { maxBuffer: 1 << 30 }));
+  }
+  fs.rmSync(zip, { force: true });
+  return maps;
+}
+
 // The form, as a person uses it: the choices clicked, the files set on the file input, each
-// result's download link clicked and the downloaded file compared with the native tool's.
+// result's download link clicked and the downloaded file compared with the native tool's, each
+// note's copy button clicked and what it copied compared with the tool's --report (once, the
+// clipboard refused, what it shows to copy instead), and the batch's .zip against the downloads.
 async function compare_form(browser, page, inputs, label) {
   const downloads = fs.mkdtempSync(path.join(work_dir, "downloads-"));
   const session = await browser.target().createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await session.send("Browser.grantPermissions",
+                     { permissions: ["clipboardReadWrite", "clipboardSanitizedWrite"] });
   let compared = 0;
+  let refused = false;
   for (const choice of available_cases) {
     await page.evaluate((keep, to, whole) => {
       for (const [id, wanted] of [["keep-alignment", keep], ["whole-numbers", whole]]) {
@@ -218,9 +344,12 @@ async function compare_form(browser, page, inputs, label) {
     const shown = await page.$$eval("#results > li", (items) => items.map((item) => ({
       name: item.querySelector("h3").textContent,
       download: item.querySelector("a.download")?.getAttribute("download") ?? null,
-      notes: Array.from(item.querySelectorAll(".notes li"), (li) => li.textContent),
+      notes: Array.from(item.querySelectorAll(".notes li .note"), (note) => note.textContent),
+      buttons: Array.from(item.querySelectorAll(".notes li"),
+                          (li) => li.querySelector("button.copy-lines") !== null),
       warning: item.querySelector(".warning")?.textContent ?? null,
     })));
+    const singles = new Map();
     for (const input of inputs) {
       const want = run_native(input, choice.args);
       const item = shown.find((entry) => entry.name === path.basename(input));
@@ -252,10 +381,38 @@ async function compare_form(browser, page, inputs, label) {
                   : item.warning === null,
             what + (mixed ? ": no warning that the map is still mixed" : ": a warning shown: ") +
             (item.warning ?? ""));
+      // A copy button beside each note that counts faces, and none beside the others.
+      const lists = expected_lists(want.page_notes, run_native_report(input, choice.args));
+      check(JSON.stringify(item.buttons) === JSON.stringify(lists.map((list) => list !== null)),
+            what + ": copy buttons beside the notes " + JSON.stringify(item.buttons) +
+            ", the notes the tool's --report lists " + JSON.stringify(lists.map(Boolean)));
+      const refuse = !refused && lists.some((list) => list !== null);
+      refused = refused || refuse;
+      const copied = await copy_lists(page, path.basename(input), refuse);
+      const wanted = lists.filter((list) => list !== null);
+      check(JSON.stringify(copied) === JSON.stringify(wanted),
+            what + (refuse ? ", the clipboard refused" : "") + ": copied " +
+            JSON.stringify(copied).slice(0, 300) + ", the tool's --report " +
+            JSON.stringify(wanted).slice(0, 300));
+      lists_compared += wanted.length;
+      singles.set(item.download, got);
       fs.rmSync(path.join(downloads, item.download), { force: true });
       compared += 1;
     }
+    // The batch as one .zip: every map converted, each the bytes of its own download.
+    const what = `${label} form .zip (${choice.name})`;
+    const zipped = await save_batch_zip(page, downloads, singles.size, what);
+    if (zipped) {
+      check(JSON.stringify([...zipped.keys()].sort()) === JSON.stringify([...singles.keys()].sort()),
+            what + ": holds " + [...zipped.keys()] + ", the downloads were " + [...singles.keys()]);
+      for (const [name, bytes] of singles) {
+        check(same_bytes(zipped.get(name) ?? null, bytes),
+              what + ": " + name + " is not the bytes of its own download");
+      }
+      zips_compared += 1;
+    }
   }
+  check(refused, label + " form: no note to copy with the clipboard refused");
   await session.detach();
   return compared;
 }
@@ -452,7 +609,9 @@ async function main() {
   console.log(`compared byte for byte with the native tool: ${api_count} conversions through ` +
               `map220.convert, ${form_count} downloads through the form (${api_inputs.length} ` +
               `and ${form_inputs.length} inputs, ${available_cases.length} sets of choices, ` +
-              `file:// and 127.0.0.1); ${checks} checks, ${failures} failed`);
+              `file:// and 127.0.0.1), ${lists_compared} lists of line numbers with --report, ` +
+              `${zips_compared} batches' .zip with their downloads; ${checks} checks, ` +
+              `${failures} failed`);
   process.exit(failures === 0 ? 0 : 1);
 }
 

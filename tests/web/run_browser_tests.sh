@@ -4,7 +4,7 @@
 #
 #   run_browser_tests.sh SOURCE_DIR NATIVE_MAP220 WORK_DIR
 #
-# Exits with 77 (skipped) when Emscripten, Chromium, Node.js or the npm packages of
+# Exits with 77 (skipped) when Emscripten, Chromium, Node.js, unzip or the npm packages of
 # tests/web/package-lock.json (npm ci in tests/web) are not there.
 set -eu
 source_dir=$1
@@ -19,6 +19,7 @@ command -v emcc >/dev/null || skip "no Emscripten (apt-get install emscripten)"
 command -v node >/dev/null || skip "no Node.js (apt-get install nodejs)"
 [ -n "${CHROMIUM:-}" ] || command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
   skip "no Chromium (apt-get install chromium, or set CHROMIUM)"
+command -v unzip >/dev/null || skip "no unzip, which reads the page's .zip back (apt-get install unzip)"
 [ -d "$source_dir/tests/web/node_modules/puppeteer-core" ] ||
   skip "no puppeteer-core (npm ci in tests/web)"
 
