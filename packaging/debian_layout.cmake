@@ -33,15 +33,21 @@ endif()
 file(COPY_FILE ${source}/packaging/debian/changelog ${doc}/changelog)
 gzip_file(${doc}/changelog)
 
-# copyright, in Debian's machine-readable format, from the licence's copyright line and text.
-file(READ ${source}/LICENSE licence)
-if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
-  message(FATAL_ERROR "LICENSE has no copyright line followed by the licence text")
-endif()
-set(holder ${CMAKE_MATCH_1})
-set(text ${CMAKE_MATCH_2})
-string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
-string(REGEX REPLACE "\n" "\n " text "${text}")
+# copyright, in Debian's machine-readable format, from the licences' copyright lines and texts:
+# the tool's, and that of fflate, which the page holds (web/fflate).
+function(read_licence file holder_variable text_variable)
+  file(READ ${file} licence)
+  if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "${file} has no copyright line followed by the licence text")
+  endif()
+  set(${holder_variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(text ${CMAKE_MATCH_2})
+  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REGEX REPLACE "\n" "\n " text "${text}")
+  set(${text_variable} "${text}" PARENT_SCOPE)
+endfunction()
+read_licence(${source}/LICENSE holder text)
+read_licence(${source}/web/fflate/LICENSE fflate_holder fflate_text)
 file(WRITE ${doc}/copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: map220\n"
@@ -49,7 +55,12 @@ file(WRITE ${doc}/copyright
   "Files: *\n"
   "Copyright: ${holder}\n"
   "License: Expat\n"
-  " ${text}\n")
+  " ${text}\n"
+  "\n"
+  "Files: web/fflate/*\n"
+  "Copyright: ${fflate_holder}\n"
+  "License: Expat\n"
+  " ${fflate_text}\n")
 file(CHMOD ${doc}/copyright PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(REMOVE ${doc}/LICENSE)
 
