@@ -351,10 +351,13 @@ TEST(OutputFile, RemovesEveryNewFileOfABatchWhenInterrupted) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(both_new()) << tool.finish().err;
+    // The pipes stay open until the tool has gone: closed at once, they would end both maps, and a
+    // converter that the signal has not reached yet (it goes to the main thread) could finish its
+    // map and put it in place, whole, before the main thread takes the signal.
     ASSERT_EQ(0, kill(tool.pid(), signal_number));
+    run_result run = tool.finish();
     close(one);
     close(two);
-    run_result run = tool.finish();
     ASSERT_TRUE(WIFSIGNALED(tool.wait_status())) << run.err;
     EXPECT_EQ(signal_number, WTERMSIG(tool.wait_status()));
     EXPECT_EQ(std::set<std::string>{"two.map"}, listing(out));
