@@ -126,6 +126,18 @@ int read_face_numbers(std::string_view face_text, padded_text* text, face_field*
   return 1;
 }
 
+// 1 when compilers read a scale of the face as a number other than 0 that the tool's float holds
+// as 0 ("1e-50"): compilers divide by it, but the line written, whose floats say 0, means 1 to
+// them, and no float can carry the scale over. Such a face's texture is not kept.
+int scale_lost_in_float(const face_field* fields, const face_numbers& numbers) {
+  for (std::size_t scale : {valve_xscale, valve_yscale}) {
+    if (fields[scale].number == 0.0f && numbers.value[scale] != 0.0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
 // A number of the converted line: the field as read when the value is its own and its text is
 // its shortest text, which is then copied, else the value written anew.
 face_field written_field(const face_field& read, float value) {
@@ -204,7 +216,8 @@ std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out
   }
   vector3 u;
   vector3 v;
-  if (!standard_texture_axes(compiled_face_of(numbers, 0), &u, &v)) {
+  if (scale_lost_in_float(fields, numbers) ||
+      !standard_texture_axes(compiled_face_of(numbers, 0), &u, &v)) {
     *result = alignment_invalid;
     return standard_face_to_valve(face_text, out);
   }
@@ -234,7 +247,9 @@ std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out
                              fields[valve_rotation].number, fields[valve_xscale].number,
                              fields[valve_yscale].number};
   standard_texture texture;
-  *result = fit_standard_texture(compiled_face_of(numbers, 1), own, &texture);
+  *result = scale_lost_in_float(fields, numbers)
+                ? alignment_invalid
+                : fit_standard_texture(compiled_face_of(numbers, 1), own, &texture);
   if (*result == alignment_invalid) {
     return valve_face_to_standard(face_text, out);
   }

@@ -121,8 +121,9 @@ std::size_t standard_face_to_valve(std::string_view face_text, char* out, int* t
 // its shortest text (format_shortest_number); a coordinate whose shortest text would move the plane
 // (one written with more digits than a float holds) is copied as written, so that compilers see the
 // plane the fields were made for. A face without a valid projection converts as
-// standard_face_to_valve or valve_face_to_standard convert it. *result says which happened. Return
-// the length of the line in out.
+// standard_face_to_valve or valve_face_to_standard convert it, and so does a face with a scale
+// that compilers read as a number other than 0 but whose float is 0 ("1e-50"), which the line
+// written would turn into 1. *result says which happened. Return the length of the line in out.
 std::size_t standard_face_to_valve_aligned(std::string_view face_text, char* out,
                                            alignment_result* result);
 std::size_t valve_face_to_standard_aligned(std::string_view face_text, char* out,

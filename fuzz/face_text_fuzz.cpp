@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -323,6 +324,20 @@ std::string respelled_valve(const valve_face& face) {
   return std::string(line, write_fields<valve_template, format_shortest_number>(fields, line));
 }
 
+// The scales of a face text in layout, its fields placed in place, as compilers read them: with
+// strtod, in double precision, from the texts the reader took for them.
+template <const line_template& layout, std::size_t xscale, std::size_t yscale>
+void read_compiled_scales(std::string_view text, double scales[2]) {
+  unset_fields<valve_field_count> room;
+  face_field* fields = room.get();
+  check(read_face_fields<layout, in_place>(text, fields), "a face that reads has no fields");
+  std::size_t places[2] = {xscale, yscale};
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::string word(fields[places[i]].text);
+    scales[i] = std::strtod(word.c_str(), nullptr);
+  }
+}
+
 // s and t at x with the size of what goes into them, which bounds their rounding errors.
 struct texture_point {
   double s;
@@ -358,6 +373,7 @@ int same_texture_at(const texture_projection& a, const texture_projection& b, co
 // its three points, which span it, or, for a sheared Valve 220 face fitted to the standard
 // layout, at their centroid. A face without a valid projection converts as without the option.
 void check_alignment(std::string_view text, std::string_view respelled,
+                     const double compiled_scales[2],
                      std::size_t (*aligned)(std::string_view, char*, alignment_result*),
                      std::size_t (*plain)(std::string_view, char*), char* out) {
   alignment_result result = alignment_unread;
@@ -374,6 +390,13 @@ void check_alignment(std::string_view text, std::string_view respelled,
   }
   map_face original = read_face_text(respelled);
   map_face converted = read_face_text(line);
+  // A scale whose float is 0 is respelled "0", which compilers take for 1, but they read the
+  // text's own digits: to them "1e-50" is a scale other than 0, and they divide by it.
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (original.scale[i] == 0) {
+      original.scale[i] = compiled_scales[i];
+    }
+  }
   // Beyond the coordinates of any map, double precision cannot hold the projection's sums.
   for (const map_face* face : {&original, &converted}) {
     for (std::size_t i = 0; i < 3; ++i) {
@@ -461,12 +484,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<char[]> out(new char[output_buffer_size]);
   check_standard_to_valve(text, out.get());
   check_valve_to_standard(text, out.get());
+  double scales[2];
   if (read_standard_face(text, &standard)) {
-    check_alignment(text, respelled_standard(standard), standard_face_to_valve_aligned,
+    read_compiled_scales<standard_template, standard_xscale, standard_yscale>(text, scales);
+    check_alignment(text, respelled_standard(standard), scales, standard_face_to_valve_aligned,
                     standard_face_to_valve, out.get());
   }
   if (read_valve_face(text, &valve)) {
-    check_alignment(text, respelled_valve(valve), valve_face_to_standard_aligned,
+    read_compiled_scales<valve_template, valve_xscale, valve_yscale>(text, scales);
+    check_alignment(text, respelled_valve(valve), scales, valve_face_to_standard_aligned,
                     valve_face_to_standard, out.get());
   }
   return 0;

@@ -109,6 +109,8 @@ TEST(StandardFaceToValveAligned, TurnsTheAxesByTheRotationAndKeepsTheFields) {
       {"16 -8.5 0 -0.5 2 1 2 3", "[ 1 0 0 16 ] [ 0 -1 0 -8.5 ] 0 -0.5 2 1 2 3"},
       {"0.25 1e-3 0 0 0", "[ 1 0 0 0.25 ] [ 0 -1 0 0.001 ] 0 1 1 "},
       {"-0 064 0 -0 0.1", "[ 1 0 0 0 ] [ 0 -1 0 64 ] 0 1 0.1 "},
+      // Texts of 0 that are no plain "0": 0 to compilers as well.
+      {"0 0 0 0e-50 -0.000", "[ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1 "},
   };
   for (const face_case& c : cases) {
     std::string face = std::string("( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t ") + c.face;
@@ -123,7 +125,9 @@ TEST(StandardFaceToValveAligned, TurnsTheAxesByTheRotationAndKeepsTheFields) {
 }
 
 // Points on one line, and numbers that are not finite, give no projection: such a face converts
-// as it does without the option. A text in neither layout is written back unchanged.
+// as it does without the option. So does a face with a scale that compilers read as a number
+// other than 0, and divide by, whose float is 0: the line written would say 0, which means 1. A
+// text in neither layout is written back unchanged.
 TEST(StandardFaceToValveAligned, ConvertsFacesWithoutAProjectionAsBefore) {
   for (const char* face : {
            "( 0 0 0 ) ( 64 64 0 ) ( 128 128 0 ) t 0 0 0 1 1 0 0 0",
@@ -132,6 +136,8 @@ TEST(StandardFaceToValveAligned, ConvertsFacesWithoutAProjectionAsBefore) {
            "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 inf 1",
            "( 64 0 0 ) ( 0 0 0 ) ( nan 64 0 ) t 0 0 0 1 1",
            "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t nan 0 0 1 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1e-50 1",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t 0 0 0 1 -0.51e-45 1 2 3",
        }) {
     SCOPED_TRACE(face);
     aligned_line valve = to_valve(face);
@@ -364,6 +370,11 @@ TEST(ValveFaceToStandardAligned, ConvertsFacesWithoutAProjectionAsBefore) {
            // A zero axis stays one whatever the scales, however large.
            "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 0 0 0 16 ] [ 0 -1 0 -8.5 ] 8 438414220408 "
            "45596004391964",
+           // A scale that compilers divide by, but whose float is 0, which means 1: whether the
+           // axes along it are as tiny, or sheared.
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1e-50 0 0 0 ] [ 0 -1 0 0 ] 0 1e-50 1",
+           "( 0 0 64 ) ( 64 0 64 ) ( 0 64 65 ) t [ 11e-45 0 0 08 ] [ 5 -1 4 -8.1 ] 0 0.51e-45 0",
+           "( 64 0 0 ) ( 0 0 0 ) ( 0 64 0 ) t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 -1e-300 1 2 3",
        }) {
     SCOPED_TRACE(face);
     aligned_line standard = to_standard(face);
