@@ -27,8 +27,9 @@ inline constexpr base_row base_rows[] = {
 // The row whose normal lies nearest the plane's (finite): the first of the largest dot
 // products, none if none is above 0. The rows' dot products are the normal's components and
 // their negations, so the largest is the largest magnitude, taken by the row of its sign: a tie
-// keeps the earlier row, z before x before y, and a zero normal gets the floor's. The normal's
-// length plays no part, so an unscaled one picks the same row.
+// keeps the earlier row, z before x before y, and a zero normal gets the floor's. Scaling the
+// normal keeps the order of its magnitudes but may make two that differ in their last bits
+// equal, so the row of a face is that of its normal scaled as compilers scale it (compiled_row).
 inline const base_row& winning_row(const vector3d& normal) {
   double x = std::fabs(normal[0]);
   double y = std::fabs(normal[1]);
@@ -40,6 +41,18 @@ inline const base_row& winning_row(const vector3d& normal) {
     return base_rows[normal[0] < 0.0 ? 3 : 2];
   }
   return base_rows[normal[1] < 0.0 ? 5 : 4];
+}
+
+// The row that compilers give the face whose points span n = (p1 - p2) x (p3 - p2)
+// (plane_direction), of a squared length above 0 and finite. They scale n to unit length by
+// multiplying it with 1 / |n| (VectorNormalize in q2tools-220, qv::normalize in ericw-tools) and
+// compare those products. Rounded so, two magnitudes that are equal but for their last bits, as
+// on a face at 45 degrees between two rows, can come out equal where the quotients n / |n| of
+// plane_through do not, or apart where those are equal: the row follows the products. Away from
+// such a tie the products and the quotients pick the same row.
+inline const base_row& compiled_row(const vector3d& n) {
+  double reciprocal = 1.0 / std::sqrt(dot(n, n));
+  return winning_row({n[0] * reciprocal, n[1] * reciprocal, n[2] * reciprocal});
 }
 
 // The cosines and sines of the quarter turns 0, 90, 180 and 270 degrees, exact.

@@ -7,8 +7,8 @@
 
 namespace {
 
-// The normal as plane_through takes it, less its length, which picks the same row: products and
-// differences of floats, as good as exact in double.
+// The normal as plane_through takes it, less its length, whose row compiled_row finds: products
+// and differences of floats, as good as exact in double.
 vector3d unscaled_normal(const vector3& p1, const vector3& p2, const vector3& p3) {
   return plane_direction(widened(p1), widened(p2), widened(p3));
 }
@@ -33,7 +33,7 @@ int face_texture_moves(const vector3& p1, const vector3& p2, const vector3& p3, 
   if (!has_texture(n, rotation, u, v)) {
     return 0;
   }
-  const base_row& row = winning_row(n);
+  const base_row& row = compiled_row(n);
   cosine_sine turned = turn(static_cast<double>(rotation));
   double cosine = turned.cosine;
   double sine = turned.sine;
@@ -84,7 +84,7 @@ int face_texture_moves_quickly(const vector3& p1, const vector3& p2, const vecto
   if (!has_texture(n, rotation, u, v)) {
     return 0;
   }
-  const base_row& row = winning_row(n);
+  const base_row& row = compiled_row(n);
   // Both axes are 0 along the normal's axis, whatever the rotation.
   if (std::fabs(u[row.normal_axis]) > same_component ||
       std::fabs(v[row.normal_axis]) > same_component) {

@@ -243,7 +243,7 @@ struct turned_row {
   if (!plane.valid || !texture_numbers_finite(face)) {
     return 0;
   }
-  turned->row = &winning_row(plane.normal);
+  turned->row = &compiled_row(plane_direction(face.points[0], face.points[1], face.points[2]));
   cosine_sine turning = turn(face.rotation);
   turned->c = turning.cosine;
   turned->s = turning.sine;
@@ -286,7 +286,8 @@ alignment_result fit_standard_texture(const compiled_face& face, const standard_
   if (!is_finite(s_axis) || !is_finite(t_axis)) {
     return alignment_invalid;
   }
-  const base_row& row = winning_row(plane.normal);
+  const base_row& row =
+      compiled_row(plane_direction(face.points[0], face.points[1], face.points[2]));
   base_plane_texture moved;
   move_onto_base_plane(s_axis, xoff, plane, row, moved.a, &moved.s_offset);
   move_onto_base_plane(t_axis, yoff, plane, row, moved.b, &moved.t_offset);

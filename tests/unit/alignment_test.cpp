@@ -87,6 +87,37 @@ TEST(StandardFaceToValveAligned, WritesTheTurnedBaseAxesOfTheNearestRow) {
   }
 }
 
+// On a face at 45 degrees between the floor and north rows, n = (p1 - p2) x (p3 - p2) has
+// |n.y| and |n.z| equal but for rounding, and the row is the one compilers give it: they scale n
+// by 1 / |n| and compare the products, which can tie where the quotients n / |n| do not, and
+// the other way round. Both conversions take that row: the Valve 220 axes written for a standard
+// face, and the standard fields found for a Valve 220 face along the row's base axes.
+TEST(AlignedConversion, TakesTheRowOfANearTieAsCompilersScaleTheNormal) {
+  const char* floor_axes = "[ 1 0 0 0 ] [ 0 -1 0 0 ]";
+  const char* north_axes = "[ 1 0 0 0 ] [ 0 0 -1 0 ]";
+  const struct {
+    const char* points;
+    const char* axes;
+  } cases[] = {
+      // The quotients tie, the products do not: north.
+      {"( 128 0 0 ) ( 10.202 0.209 32 ) ( 128 64 64 )", north_axes},
+      // The products tie, the quotients do not: the earlier row, the floor.
+      {"( 128 0 0 ) ( 19.664 0.593 32 ) ( 128 64 64 )", floor_axes},
+      // The first found by fuzzing, its digits beyond a float's copied as written.
+      {"( 128 0 0 ) ( 2.94845169254409192 0.062282 32 ) ( 128 64 64 )", north_axes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points);
+    std::string points(c.points);
+    aligned_line valve = to_valve(points + " t 0 0 0 1 1");
+    EXPECT_EQ(alignment_exact, valve.result);
+    EXPECT_EQ(points + " t " + c.axes + " 0 1 1 ", valve.line);
+    aligned_line standard = to_standard(points + " t " + c.axes + " 0 1 1");
+    EXPECT_EQ(alignment_exact, standard.result);
+    EXPECT_EQ(points + " t 0 0 0 1 1 ", standard.line);
+  }
+}
+
 // The s axis (1 0 0) turns to (cos, sin), the t axis (0 -1 0) to (sin, -cos); quarter turns are
 // exact, and every turn counts modulo 360. Offsets, rotation, scales and the trailing part are
 // carried over, a scale of 0 written as 1; every number written anew is its shortest text.

@@ -85,6 +85,24 @@ TEST(FaceTextureMoves, ComparesTheAxesWithThoseOfTheStandardLine) {
        1},
       // On 45 degrees the earlier row of floor, ceiling, west, east, south, north wins.
       {"a 45 degree slope", {0, 0, 0}, {64, 0, 0}, {0, -64, 64}, 0.0f, {1, 0, 0}, {0, -1, 0}, 0},
+      // |n.y| of the normal above |n.z| by a last bit, which its scaling by 1 / |n| rounds
+      // away: compilers take the earlier row of the tie, the floor.
+      {"a near tie, the floor's axes",
+       {-209640.359375f, 0, 0},
+       {-0.005313231144100428f, -4.506923198699951f, -74.08090209960938f},
+       {-209640.359375f, -148.16180419921875f, -148.16180419921875f},
+       0.0f,
+       {1, 0, 0},
+       {0, -1, 0},
+       0},
+      {"a near tie, the north wall's axes",
+       {-209640.359375f, 0, 0},
+       {-0.005313231144100428f, -4.506923198699951f, -74.08090209960938f},
+       {-209640.359375f, -148.16180419921875f, -148.16180419921875f},
+       0.0f,
+       {1, 0, 0},
+       {0, 0, -1},
+       1},
       // No plane: compilers show no texture on it, so it has none to move.
       {"points on one line", {0, 0, 0}, {64, 0, 0}, {128, 0, 0}, 0.0f, {0, 0, 0}, {0, 0, 0}, 0},
       {"coincident points", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.0f, {0, 0, 0}, {0, 0, 0}, 0},
