@@ -2,6 +2,7 @@
 // the texture-moved test: the table's rows, the row a normal picks, and the turn by a rotation.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -50,7 +51,19 @@ inline const base_row& winning_row(const vector3d& normal) {
 // on a face at 45 degrees between two rows, can come out equal where the quotients n / |n| of
 // plane_through do not, or apart where those are equal: the row follows the products. Away from
 // such a tie the products and the quotients pick the same row.
+//
+// Each product is rounded by at most half a unit in its last place, so two magnitudes apart by
+// more than a few such units keep their order, and two equal ones stay equal: only between those
+// does the scaling decide, and most faces skip its square root and division.
 inline const base_row& compiled_row(const vector3d& n) {
+  double x = std::fabs(n[0]);
+  double y = std::fabs(n[1]);
+  double z = std::fabs(n[2]);
+  double largest = std::max(x, std::max(y, z));
+  double second = std::max(std::min(x, y), std::min(std::max(x, y), z));  // the middle one
+  if (second == largest || second < largest * (1.0 - 0x1p-48)) {
+    return winning_row(n);
+  }
   double reciprocal = 1.0 / std::sqrt(dot(n, n));
   return winning_row({n[0] * reciprocal, n[1] * reciprocal, n[2] * reciprocal});
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base_axes.h"
 #include "face_fields.h"
 #include "face_line.h"
 #include "plain_reader.h"
@@ -115,6 +116,35 @@ TEST(AlignedConversion, TakesTheRowOfANearTieAsCompilersScaleTheNormal) {
     aligned_line standard = to_standard(points + " t " + c.axes + " 0 1 1");
     EXPECT_EQ(alignment_exact, standard.result);
     EXPECT_EQ(points + " t 0 0 0 1 1 ", standard.line);
+  }
+}
+
+// compiled_row scales a normal only where its two largest magnitudes lie within a few units in
+// their last place: elsewhere the row of the normal as it stands must be the row of its products
+// with 1 / |n|. Normals near every kind of tie, a magnitude nudged by a few steps either way, and
+// far from any.
+TEST(CompiledRow, PicksTheRowOfTheScaledNormal) {
+  std::mt19937_64 random(20270104);
+  std::uniform_real_distribution<double> component(-1e4, 1e4);
+  std::uniform_int_distribution<int> steps(-12, 12);
+  std::uniform_int_distribution<std::size_t> axis(0, 2);
+  for (int i = 0; i < 200000; ++i) {
+    vector3d n{component(random), component(random), component(random)};
+    if (i % 4 != 0) {  // a near tie between two of the three
+      std::size_t a = axis(random);
+      std::size_t b = (a + 1 + static_cast<std::size_t>(i % 2)) % 3;
+      double nudged = std::fabs(n[a]);
+      for (int k = steps(random); k != 0; k += k > 0 ? -1 : 1) {
+        nudged = std::nextafter(nudged, k > 0 ? HUGE_VAL : 0.0);
+      }
+      n[b] = n[b] < 0 ? -nudged : nudged;
+    }
+    if (dot(n, n) == 0.0) {
+      continue;
+    }
+    double reciprocal = 1.0 / std::sqrt(dot(n, n));
+    const base_row& scaled = winning_row({n[0] * reciprocal, n[1] * reciprocal, n[2] * reciprocal});
+    ASSERT_EQ(&scaled, &compiled_row(n)) << n[0] << " " << n[1] << " " << n[2];
   }
 }
 
