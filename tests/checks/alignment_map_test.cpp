@@ -14,6 +14,7 @@
 #include "face_line.h"
 #include "map_pass.h"
 #include "projection_check.h"
+#include "real_maps.h"
 #include "test_files.h"
 
 namespace {
@@ -49,32 +50,6 @@ std::string convert(const std::string& text, int keep_alignment, alignment_repor
     std::fclose(out);
   }
   return result;
-}
-
-// A real map: in tests/maps (REAL_MAP_DIR), or in the shared map folder beside the checkout,
-// which not every machine has.
-struct real_map {
-  const char* folder;
-  const char* name;
-};
-
-std::string map_path(const real_map& map) {
-  return std::string(map.folder) + "/" + map.name;
-}
-
-void PrintTo(const real_map& map, std::ostream* out) {
-  *out << map.name;
-}
-
-std::string test_name(const testing::TestParamInfo<real_map>& info) {
-  std::string name = std::string(info.param.folder) == REAL_MAP_DIR ? "" : "shared_";
-  name += fs::path(info.param.name).replace_extension().string();
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      c = '_';
-    }
-  }
-  return name;
 }
 
 // The maps with faces in the standard layout.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "real_maps.h"
 #include "test_files.h"
 #include "tool_runs.h"
 #include "whole_number_check.h"
@@ -181,32 +182,6 @@ TEST(WholeNumberCheck, JudgesHandWrittenConversions) {
       EXPECT_LT(comparison.faces[f].error, 1e-9) << comparison.faces[f].original_line;
     }
   }
-}
-
-// A real map: in tests/maps (REAL_MAP_DIR), or in the shared map folder beside the checkout,
-// which not every machine has.
-struct real_map {
-  const char* folder;
-  const char* name;
-};
-
-std::string map_path(const real_map& map) {
-  return std::string(map.folder) + "/" + map.name;
-}
-
-void PrintTo(const real_map& map, std::ostream* out) {
-  *out << map.name;
-}
-
-std::string test_name(const testing::TestParamInfo<real_map>& info) {
-  std::string name = std::string(info.param.folder) == REAL_MAP_DIR ? "" : "shared_";
-  name += fs::path(info.param.name).stem().string();
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      c = '_';
-    }
-  }
-  return name;
 }
 
 // The figures of a comparison, for the test's output.
