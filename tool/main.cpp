@@ -254,6 +254,18 @@ int expand_path_wildcards(command_line* line) {
 // One conversion with --report: the report opened first, so that a path where it cannot be
 // written stops the tool before the map is, and written whole once the map is.
 int convert_with_report(const command_line& line) {
+  if (refuse_report_to_stream(line.report)) {
+    return 1;
+  }
+  report_target target = find_report_target(line.report);
+  const char* replaced = report_replaces(target, line.paths[0])   ? line.paths[0]
+                         : report_replaces(target, line.paths[1]) ? line.paths[1]
+                                                                  : nullptr;
+  end_report_target(&target);
+  if (replaced != nullptr) {
+    report_replacing_map(line.report, replaced);
+    return 1;
+  }
   map_report report;
   failure_reason reason = 0;
   if (!open_map_report(&report, line.report, &reason)) {

@@ -298,10 +298,34 @@ void write_summary(std::size_t converted, std::size_t failed, const char* folder
   (void)std::fflush(stdout);
 }
 
+// Refuses, on stderr, a report that would take the place of a map read or written: returns 1 when
+// it takes none.
+int check_report_path(const map_batch& batch) {
+  if (refuse_report_to_stream(batch.report_path)) {
+    return 0;
+  }
+  report_target target = find_report_target(batch.report_path);
+  char output[output_path_size];
+  const char* replaced = nullptr;
+  for (std::size_t i = 0; i < batch.map_count && replaced == nullptr; ++i) {
+    const char* map = batch.maps[i];
+    if (report_replaces(target, map)) {
+      replaced = map;
+    } else if (make_output_path(batch.folder, map, output) && report_replaces(target, output)) {
+      replaced = output;
+    }
+  }
+  end_report_target(&target);
+  if (replaced != nullptr) {
+    report_replacing_map(batch.report_path, replaced);
+  }
+  return replaced == nullptr;
+}
+
 }  // namespace
 
 int convert_map_batch(const map_batch& batch) {
-  if (!check_map_names(batch)) {
+  if (!check_map_names(batch) || (batch.report_path != nullptr && !check_report_path(batch))) {
     return 1;
   }
   failure_reason reason = 0;

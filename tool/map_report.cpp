@@ -145,3 +145,39 @@ void report_report_failure(pass_status status, failure_reason reason, const char
   write_console_text(stderr, text);
   write_console_text(stderr, "\n");
 }
+
+report_target find_report_target(const char* path) {
+  return report_target{path, open_map_file(path, "rb")};
+}
+
+int report_replaces(const report_target& target, const char* map_path) {
+  if (names_standard_stream(map_path)) {
+    return 0;
+  }
+  return std::strcmp(target.path, map_path) == 0 ||
+         (target.existing != nullptr && is_same_file(target.existing, map_path));
+}
+
+void end_report_target(report_target* target) {
+  if (target->existing != nullptr) {
+    (void)std::fclose(target->existing);  // only looked at
+    target->existing = nullptr;
+  }
+}
+
+void report_replacing_map(const char* report_path, const char* map_path) {
+  write_console_text(stderr, "map220: the report '");
+  write_console_text(stderr, report_path);
+  write_console_text(stderr, "' would take the place of the map '");
+  write_console_text(stderr, map_path);
+  write_console_text(stderr, "': nothing converted\n");
+}
+
+int refuse_report_to_stream(const char* path) {
+  if (!names_standard_stream(path)) {
+    return 0;
+  }
+  write_console_text(stderr,
+                     "map220: --report needs a file: the report does not go to standard output\n");
+  return 1;
+}

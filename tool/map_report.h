@@ -11,6 +11,8 @@
 // rising, separated by ", ". The report is written whole or not at all, as a map is.
 #pragma once
 
+#include <cstdio>
+
 #include "convert_map.h"
 #include "notes.h"
 #include "output_file.h"
@@ -39,3 +41,25 @@ pass_status close_map_report(map_report* report, int written, failure_reason* re
 
 // "map220: cannot write the report 'r.txt': No space left on device" and the like, on stderr.
 void report_report_failure(pass_status status, failure_reason reason, const char* path);
+
+// Whether the report would take the place of a map that the conversion reads or writes, which
+// its rename at the end would lose: begin with the report's path (find_report_target), ask for
+// each map's input and output path (report_replaces), then end_report_target.
+struct report_target {
+  const char* path;
+  std::FILE* existing;  // the file at the report's path, when there is one
+};
+report_target find_report_target(const char* path);
+
+// 1 when map_path is the report's path as spelled, or names the file at the report's path (a
+// link, another spelling). Standard streams ("-") are never the report.
+int report_replaces(const report_target& target, const char* map_path);
+void end_report_target(report_target* target);
+
+// "map220: the report 'maps/e1m1.map' would take the place of the map 'maps/e1m1.map': nothing
+// converted", on stderr.
+void report_replacing_map(const char* report_path, const char* map_path);
+
+// "map220: --report needs a file: the report does not go to standard output", on stderr, for
+// "-" as the report's path; 1 when the path is one.
+int refuse_report_to_stream(const char* path);

@@ -501,4 +501,64 @@ TEST(Report, IsWrittenOnlyAfterAConversion) {
   EXPECT_EQ("map220: --report needs a file to write the report to\n", run.err);
 }
 
+// A report that would take the place of a map the conversion reads or writes is refused before
+// anything is written, in either form: its path as a map's, as an output's, or a link to one;
+// and "-", which names no file for it.
+TEST(Report, RefusesToTakeThePlaceOfAMap) {
+  TempDir dir;
+  fs::path map = dir.path() / "a.map";
+  fs::path other = dir.path() / "b.map";
+  fs::path out = dir.path() / "out";
+  fs::path single = dir.path() / "single.map";
+  fs::path link = dir.path() / "link.map";
+  fs::create_directory(out);
+  fs::create_symlink(map, link);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    fs::path replaced;  // the map the message names; empty for "-"
+  } cases[] = {
+      {"the input of one map", {"--report", map.string(), map.string(), single.string()}, map},
+      {"the output of one map",
+       {"--report", single.string(), map.string(), single.string()},
+       single},
+      {"a link to the input", {"--report", link.string(), map.string(), single.string()}, map},
+      {"a map of a batch",
+       {"--report", other.string(), "--out-dir", out.string(), map.string(), other.string()},
+       other},
+      {"an output of a batch",
+       {"--report", (out / "b.map").string(), "--out-dir", out.string(), map.string(),
+        other.string()},
+       out / "b.map"},
+      {"standard output", {"--report", "-", map.string(), single.string()}, {}},
+      {"standard output, a batch", {"--report", "-", "--out-dir", out.string(), map.string()}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(map, brush_map);
+    write_file(other, brush_map);
+    fs::remove(single);
+    fs::remove(out / "a.map");
+    write_file(out / "b.map", "precious");
+    run_result run = run_tool(c.args);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    if (c.replaced.empty()) {
+      EXPECT_EQ("map220: --report needs a file: the report does not go to standard output\n",
+                run.err);
+    } else {
+      std::string report = c.args[1];
+      EXPECT_EQ("map220: the report '" + report + "' would take the place of the map '" +
+                    c.replaced.string() + "': nothing converted\n",
+                run.err);
+    }
+    EXPECT_EQ(brush_map, read_file(map));
+    EXPECT_EQ(brush_map, read_file(other));
+    EXPECT_FALSE(fs::exists(single));
+    EXPECT_FALSE(fs::exists(out / "a.map"));
+    EXPECT_EQ("precious", read_file(out / "b.map"));
+    EXPECT_FALSE(fs::exists("-"));
+  }
+}
+
 }  // namespace
