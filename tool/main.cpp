@@ -210,10 +210,15 @@ void report_completion(const command_line& line, const pass_result& result) {
 }
 
 #ifdef _WIN32
-// cmd leaves "*" and "?" to the program: each path with one in its last name becomes the files it
-// matches, sorted, and a path that matches none stays as typed, so that its open names it. The
-// list is made anew, once for the life of the process.
+// cmd leaves "*" and "?" to the program: with --out-dir, each path with one in its last name
+// becomes the files it matches, sorted, and a path that matches none stays as typed, so that its
+// open names it. The list is made anew, once for the life of the process. Without --out-dir the
+// paths are taken as typed: "map220 *.map" in a folder of two maps would else convert the first
+// over the second, and "map220 in.map out*.map" over any map that matches.
 int expand_path_wildcards(command_line* line) {
+  if (line->out_dir == nullptr) {
+    return 1;
+  }
   std::size_t capacity = static_cast<std::size_t>(line->path_count) + 1;
   const char** paths = static_cast<const char**>(std::malloc(capacity * sizeof(const char*)));
   std::size_t count = 0;
@@ -381,9 +386,10 @@ int run_tool(int argc, char** argv) {
 
 #ifdef _WIN32
 // The C runtime's switch for expanding "*" and "?" in the arguments. The runtime expands none,
-// whatever its default: the tool expands the paths itself (expand_path_wildcards), and only
-// those, so that a layout or a report's name reaches it as typed, and "map220 *.map out.map" in a
-// folder of maps is refused as too many paths rather than a conversion of one map over another.
+// whatever its default: the tool expands the paths of --out-dir itself (expand_path_wildcards),
+// and only those, so that a layout or a report's name reaches it as typed, and "map220 *.map
+// out.map" in a folder of maps is refused as too many paths rather than a conversion of one map
+// over another.
 // NOLINTBEGIN(readability-identifier-naming, bugprone-reserved-identifier): the runtime's name
 extern "C" int _dowildcard;
 int _dowildcard = 0;

@@ -153,11 +153,11 @@ case $case_name in
     ;;
 
   wildcards)
-    # cmd leaves "*" and "?" to the program, which expands them in a path's last name itself: the
-    # files a pattern matches, sorted with letter case ignored, each converted into the folder as
-    # by itself; a pattern that matches nothing stays as typed, so that its failure names it. The
-    # C runtime's own expansion stays off, so that "*.map out?.map" in a folder of maps is
-    # refused as too many paths rather than a conversion of one map over another.
+    # cmd leaves "*" and "?" to the program, which expands them with --out-dir, in a path's last
+    # name: the files a pattern matches, sorted with letter case ignored, each converted into the
+    # folder as by itself; a pattern that matches nothing stays as typed, so that its failure
+    # names it. Without --out-dir nothing is expanded, the C runtime's expansion included, so that
+    # "*.map out?.map" or "*.map" in a folder of two maps is no conversion of one map over another.
     mkdir maps
     for name in b.map A.map c.map; do
       cp in.map "maps/$name"
@@ -184,11 +184,18 @@ case $case_name in
     $runner cmd /c "$windows_exe" '*.map' 'out?.map' >stdout 2>stderr
     status=$?
     [ "$status" -eq 1 ] || fail "*.map out?.map: exit status $status, not 1"
-    expect_bytes stderr \
-      "map220: too many paths, from 'out?.map' on: give one input map and one output map, or --out-dir DIR and the maps to convert into DIR\\r\\n"
+    expect_start stderr "Error opening files!\\r\\nmap220: cannot open '*.map' for reading: "
     expect_bytes in.map '{\n"classname" "worldspawn"\n}\n'
     expect_bytes other.map '{\n"classname" "worldspawn"\n}\n'
     [ ! -e 'out?.map' ] || fail "a file named out?.map"
+    mkdir two
+    printf '{\n"classname" "worldspawn"\n"message" "a"\n}\n' >two/a.map
+    printf '{\n"classname" "worldspawn"\n"message" "b"\n}\n' >two/b.map
+    (cd two && $runner cmd /c "$windows_exe" '*.map' >../stdout 2>../stderr)
+    status=$?
+    [ "$status" -eq 1 ] || fail "*.map among two maps: exit status $status, not 1"
+    expect_bytes two/a.map '{\n"classname" "worldspawn"\n"message" "a"\n}\n'
+    expect_bytes two/b.map '{\n"classname" "worldspawn"\n"message" "b"\n}\n'
     ;;
 
   pipe)

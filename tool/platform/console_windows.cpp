@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 
 #include "console.h"
 #include "windows_paths.h"
@@ -62,6 +63,33 @@ int compare_names(const void* first, const void* second) {
   return order != 0 ? order : std::strcmp(a, b);
 }
 
+// 1 when name matches pattern, "*" any run of characters and "?" any one, letters in either case.
+// FindFirstFileW also matches a file by its short 8.3 name, so that "*.map" finds "x.mapx" by
+// "X~1.MAP": each name it finds is matched again by its own long name.
+int matches_pattern(const wchar_t* pattern, const wchar_t* name) {
+  const wchar_t* star = nullptr;  // the last "*" seen, and where its run of characters ends
+  const wchar_t* after_star = nullptr;
+  while (*name != L'\0') {
+    if (*pattern == L'*') {
+      star = pattern++;
+      after_star = name;
+    } else if (*pattern == L'?' || std::towupper(static_cast<wint_t>(*pattern)) ==
+                                       std::towupper(static_cast<wint_t>(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star + 1;  // the "*" takes one character more
+      name = ++after_star;
+    } else {
+      return 0;
+    }
+  }
+  while (*pattern == L'*') {
+    ++pattern;
+  }
+  return *pattern == L'\0';
+}
+
 }  // namespace
 
 int is_terminal(std::FILE* stream) {
@@ -84,7 +112,9 @@ char** expand_wildcard(const char* pattern, int* count) {
     }
   }
   wchar_t wide[max_wide_path];
-  if (!wildcard || !widen(pattern, wide, max_wide_path)) {
+  wchar_t last_name[max_wide_path];
+  if (!wildcard || !widen(pattern, wide, max_wide_path) ||
+      !widen(pattern + folder_length, last_name, max_wide_path)) {
     return nullptr;
   }
   WIN32_FIND_DATAW found;
@@ -95,7 +125,8 @@ char** expand_wildcard(const char* pattern, int* count) {
   found_names names{nullptr, 0, 0, 0};
   int complete = 1;
   do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        matches_pattern(last_name, found.cFileName)) {
       complete = add_found_name(&names, pattern, folder_length, found.cFileName);
     }
   } while (complete && FindNextFileW(search, &found));
