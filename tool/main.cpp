@@ -263,12 +263,11 @@ int convert_with_report(const command_line& line) {
     return 1;
   }
   report_target target = find_report_target(line.report);
-  const char* replaced = report_replaces(target, line.paths[0])   ? line.paths[0]
-                         : report_replaces(target, line.paths[1]) ? line.paths[1]
-                                                                  : nullptr;
+  int replaces_input = report_replaces(target, line.paths[0]);
+  int replaces_output = report_replaces(target, line.paths[1]);
   end_report_target(&target);
-  if (replaced != nullptr) {
-    report_replacing_map(line.report, replaced);
+  if (replaces_input || replaces_output) {
+    report_replacing_map(line.report, replaces_input ? line.paths[0] : line.paths[1]);
     return 1;
   }
   map_report report;

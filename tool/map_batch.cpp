@@ -346,6 +346,9 @@ int convert_map_batch(const map_batch& batch) {
   std::size_t processors = static_cast<std::size_t>(processor_count());
   std::size_t at_once = batch.map_count < processors ? batch.map_count : processors;
   at_once = at_once < max_maps_at_once ? at_once : max_maps_at_once;
+  if (at_once == 0) {
+    return 1;  // no maps, which check_map_names has refused
+  }
   batch_run run{};
   run.batch = &batch;
   run.options = batch.options;
