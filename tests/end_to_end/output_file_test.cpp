@@ -371,6 +371,21 @@ TEST(OutputFile, RemovesEveryNewFileOfABatchWhenInterrupted) {
   }
 }
 
+// Waits up to 20 seconds for a child of the test to end. Returns its wait status, or -1 when it
+// was killed for taking longer.
+int wait_for_child(pid_t child) {
+  int status = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (status == -1) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return status;
+}
+
 // Once the handler has taken an interrupt, the threads that go on until the process ends make no
 // new file and put none in place: an output opened then fails and leaves its target as it was, an
 // output written meanwhile does not replace its target, and the handler is not put back, so that
@@ -420,15 +435,7 @@ TEST(OutputFile, MakesAndRenamesNothingOnceInterrupted) {
     (void)pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr);
     _exit(16);
   }
-  int status = -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (status == -1) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
+  int status = wait_for_child(child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
   EXPECT_EQ(SIGTERM, WTERMSIG(status));
   EXPECT_EQ((std::set<std::string>{"opened.map", "written.map"}), listing(dir.path()));
@@ -795,15 +802,7 @@ TEST(OutputFile, LetsTheOldOutputsPagesGoWithoutWaitingOnAFifo) {
     finish_releasing_old_output();
     _exit(0);
   }
-  int status = -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (status == -1) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
+  int status = wait_for_child(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "still waiting on the FIFO";
 
   fs::path old_output = dir.path() / "old.map";
