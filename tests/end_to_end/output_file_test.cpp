@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -35,9 +36,11 @@ namespace {
 struct child_setup {
   int input = -1;              // the tool's stdin; /dev/null when -1
   int output = -1;             // the tool's stdout; a file of the run when -1
+  int error = -1;              // the tool's stderr; a file of the run when -1
   rlim_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes; none when 0
   int ignores_file_size = 0;   // SIGXFSZ ignored, so that a write past the limit fails
   int ignores_hangup = 0;      // SIGHUP ignored, as nohup starts a program
+  int ignores_pipe = 0;        // SIGPIPE ignored, so that a write to a closed pipe fails
   uid_t user = 0;              // with group as well, when not 0 (the test runs as root)
 };
 
@@ -56,8 +59,9 @@ class tool_process {
     int out = setup.output >= 0 ? setup.output
                                 : open((texts_.path() / "stdout").c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int err =
-        open((texts_.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = setup.error >= 0 ? setup.error
+                               : open((texts_.path() / "stderr").c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int in = setup.input >= 0 ? setup.input : null_input;
     pid_ = fork();
     if (pid_ == 0) {
@@ -66,7 +70,7 @@ class tool_process {
           dup2(err, STDERR_FILENO) < 0) {
         _exit(126);
       }
-      signal(SIGPIPE, SIG_DFL);
+      signal(SIGPIPE, setup.ignores_pipe ? SIG_IGN : SIG_DFL);
       signal(SIGXFSZ, setup.ignores_file_size ? SIG_IGN : SIG_DFL);
       signal(SIGHUP, setup.ignores_hangup ? SIG_IGN : SIG_DFL);
       if (setup.file_size_limit != 0) {
@@ -82,7 +86,9 @@ class tool_process {
       _exit(127);
     }
     close(null_input);
-    close(err);
+    if (setup.error < 0) {
+      close(err);
+    }
     if (setup.output < 0) {
       close(out);
     }
@@ -363,6 +369,147 @@ TEST(OutputFile, RemovesEveryNewFileOfABatchWhenInterrupted) {
     EXPECT_EQ(std::set<std::string>{"two.map"}, listing(out));
     EXPECT_EQ("precious", read_file(out / "two.map"));
   }
+}
+
+// Waits up to 20 seconds for a child of the test to end. Returns its wait status, or -1 when it
+// was killed for taking longer.
+int wait_for_child(pid_t child) {
+  int status = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (status == -1) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return status;
+}
+
+// Once the handler has taken an interrupt, the threads that go on until the process ends make no
+// new file and put none in place: an output opened then fails and leaves its target as it was, an
+// output written meanwhile does not replace its target, and the handler is not put back, so that
+// the signal it raised ends the process. The child calls the handler as the system would, on a
+// thread that holds the signal, and so goes on after it until it lets the signal through.
+TEST(OutputFile, MakesAndRenamesNothingOnceInterrupted) {
+  if (under_runner()) {
+    GTEST_SKIP() << "POSIX signals";
+  }
+  TempDir dir;
+  fs::path written = dir.path() / "written.map";
+  fs::path opened = dir.path() / "opened.map";
+  write_file(written, "precious");
+  write_file(opened, "precious");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Each step that goes wrong ends the child with a status of its own.
+    sigset_t terminate;
+    (void)sigemptyset(&terminate);
+    (void)sigaddset(&terminate, SIGTERM);
+    (void)pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
+    output_file first;
+    output_file second;
+    failure_reason reason = 0;
+    if (!open_output_file(&first, written.c_str(), &reason) || !first.replaces) {
+      _exit(10);
+    }
+    struct sigaction action = {};
+    if (sigaction(SIGTERM, nullptr, &action) != 0 || action.sa_handler == SIG_DFL ||
+        action.sa_handler == SIG_IGN) {
+      _exit(11);
+    }
+    action.sa_handler(SIGTERM);
+    if (open_output_file(&second, opened.c_str(), &reason)) {
+      _exit(12);
+    }
+    if (std::fputs("converted", first.file) < 0) {
+      _exit(13);
+    }
+    if (close_output_file(&first, 1, &reason) == output_complete) {
+      _exit(14);
+    }
+    if (sigaction(SIGTERM, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) {
+      _exit(15);
+    }
+    (void)pthread_sigmask(SIG_UNBLOCK, &terminate, nullptr);
+    _exit(16);
+  }
+  int status = wait_for_child(child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(SIGTERM, WTERMSIG(status));
+  EXPECT_EQ((std::set<std::string>{"opened.map", "written.map"}), listing(dir.path()));
+  EXPECT_EQ("precious", read_file(written));
+  EXPECT_EQ("precious", read_file(opened));
+}
+
+// A reader that goes away ends the tool by SIGPIPE, as it would without the tool's handler, and
+// the new files go first: the report's, while the map goes to a closed pipe on stdout, and in a
+// batch another map's, half read from a pipe, while the notes of the first go to a closed pipe
+// on stderr. Started with SIGPIPE ignored, the tool sees a failed write, and the old report stays.
+TEST(OutputFile, RemovesTheNewFilesWhenTheReaderGoesAway) {
+  if (under_runner()) {
+    GTEST_SKIP() << "POSIX signals";
+  }
+  signal(SIGPIPE, SIG_IGN);
+  for (int ignored : {0, 1}) {
+    SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE");
+    TempDir dir;
+    fs::path report = dir.path() / "rep.txt";
+    write_file(report, "precious");
+    int pipe_ends[2];
+    ASSERT_EQ(0, pipe2(pipe_ends, O_CLOEXEC));
+    close(pipe_ends[0]);  // the tool's first write to stdout breaks
+    child_setup setup;
+    setup.output = pipe_ends[1];
+    setup.ignores_pipe = ignored;
+    tool_process tool(
+        {"--report", report.string(), (fs::path(EXAMPLE_DIR) / "room_standard.map").string(), "-"},
+        setup);
+    close(pipe_ends[1]);
+    run_result run = tool.finish();
+    if (ignored) {
+      EXPECT_EQ(1, run.status);
+      EXPECT_NE(std::string::npos, run.err.find("map220: cannot write standard output")) << run.err;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(tool.wait_status())) << run.err;
+      EXPECT_EQ(SIGPIPE, WTERMSIG(tool.wait_status()));
+      EXPECT_EQ(128 + SIGPIPE, run.status);
+    }
+    EXPECT_EQ(std::set<std::string>{"rep.txt"}, listing(dir.path()));
+    EXPECT_EQ("precious", read_file(report));
+  }
+
+  TempDir dir;
+  fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  std::vector<std::string> args{"--out-dir", out.string()};
+  for (const char* name : {"notes.map", "slow.map"}) {
+    ASSERT_EQ(0, mkfifo((dir.path() / name).c_str(), 0600));
+    args.push_back((dir.path() / name).string());
+  }
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe2(pipe_ends, O_CLOEXEC));
+  close(pipe_ends[0]);  // the tool's first note breaks
+  child_setup setup;
+  setup.error = pipe_ends[1];
+  tool_process tool(args, setup);
+  close(pipe_ends[1]);
+  int notes = open((dir.path() / "notes.map").c_str(), O_WRONLY | O_CLOEXEC);
+  int slow = open((dir.path() / "slow.map").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_TRUE(notes >= 0 && slow >= 0);
+  write_all(slow, slow_map_head());
+  ASSERT_FALSE(wait_for_name(&tool, out, [](const std::string& name) {
+                 return std::regex_match(name, std::regex(R"(\.slow\.map\.map220-[a-z0-9]{6})"));
+               }).empty());
+  // Converted whole, with a note that it holds no brush; the note goes out once it is in place.
+  write_all(notes, "not a map\n");
+  close(notes);
+  run_result run = tool.finish();
+  close(slow);
+  ASSERT_TRUE(WIFSIGNALED(tool.wait_status())) << run.status;
+  EXPECT_EQ(SIGPIPE, WTERMSIG(tool.wait_status()));
+  EXPECT_EQ(std::set<std::string>{"notes.map"}, listing(out));
 }
 
 // A long output name is cut in the new file's name to 200 bytes, or fewer so that no character
@@ -655,15 +802,7 @@ TEST(OutputFile, LetsTheOldOutputsPagesGoWithoutWaitingOnAFifo) {
     finish_releasing_old_output();
     _exit(0);
   }
-  int status = -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (status == -1) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
+  int status = wait_for_child(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "still waiting on the FIFO";
 
   fs::path old_output = dir.path() / "old.map";

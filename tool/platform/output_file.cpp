@@ -94,6 +94,11 @@ int open_output_file(output_file* output, const char* path, failure_reason* reas
       output->releasing = start_releasing_old_output(output->target);
       return 1;
     }
+    // Not in place instead: the process is ending, and the target is to stay as it was.
+    if (interrupt_taken()) {
+      *reason = EINTR;
+      return 0;
+    }
   }
   output->file = open_map_file(path, "wb");
   if (output->file == nullptr) {

@@ -38,9 +38,10 @@ constexpr int max_new_files = 32;
 
 // Opens the output for the conversion at path (UTF-8 on Windows). Returns 0, with *reason set,
 // when nothing can be opened for writing there; the path is then left as it was. While a new file
-// is open, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGBUS; Ctrl-C, Ctrl-Break or the
-// console's close on Windows) removes it before the process ends by that signal or event as it
-// would have without the tool's handler; a signal the process ignores stays ignored.
+// is open, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGBUS; Ctrl-C, Ctrl-Break or
+// the console's close on Windows) removes it before the process ends by that signal or event as
+// it would have without the tool's handler; a signal the process ignores stays ignored. Once
+// interrupted, no thread makes a new file or puts one in its target's place.
 int open_output_file(output_file* output, const char* path, failure_reason* reason);
 
 // Opens the output on one of the tool's own streams (stdout, for the output path "-"), written in
@@ -88,14 +89,18 @@ std::size_t folder_length(const char* path);
 // the same number.
 std::uint64_t name_seed();
 
-// From now on an interrupt removes the new file, whenever there is one, before the process ends
-// by it; a signal the process ignores stays ignored.
+// From now on an interrupt removes the new files, whenever there are any, before the process ends
+// by it; a signal the process ignores stays ignored. The first call, on any thread, sets that up;
+// the others find it done.
 void catch_interrupts();
+
+// 1 once an interrupt has come: the handler is removing the new files, and the process ends.
+int interrupt_taken();
 
 // Makes the new file at path with exclusive creation and what replaced says, and returns it open
 // for writing in binary mode, *new_file set to its number. Returns null when no new file is left
 // there: with *name_taken 1 when a file of that name exists already, so that another name may be
-// tried, and 0 also when max_new_files are open already.
+// tried, and 0 also when max_new_files are open already or an interrupt has come.
 std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken,
                             int* new_file);
 
@@ -109,7 +114,8 @@ int start_releasing_old_output(const char* target);
 void finish_releasing_old_output();
 
 // Renames the closed new file of that number over target, which it replaces whole. Returns 0,
-// with *reason set, when the rename fails; the new file is then still there.
+// with *reason set, when the rename fails or an interrupt has come; the new file is then still
+// there.
 int replace_with_new_file(int new_file, const char* target, failure_reason* reason);
 
 // Removes the closed new file of that number.

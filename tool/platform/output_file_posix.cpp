@@ -20,11 +20,20 @@ namespace {
 
 // The new files of the process, for the interrupt handler, which may only call
 // async-signal-safe functions: each one's path, set while its number is claimed and before the
-// file is made, and its state, which the handler reads without a lock.
-enum new_file_state { file_number_free, file_number_claimed, file_made };
+// file is made, and its state, which the handler reads without a lock. A file is being made
+// (file_opening) only between the creator's look at interrupted and the end of its open.
+enum new_file_state { file_number_free, file_number_claimed, file_opening, file_made };
 char temporary_paths[max_new_files][output_path_size];
 std::atomic<int> temporary_states[max_new_files];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
+
+// Set by the handler before it looks at the states, and never cleared: from then on no new file
+// is made and none is renamed. A creator marks its number file_opening before it looks here, and
+// the handler sets this before it looks at the states, so that one of the two sees the other: the
+// creator gives up, or the handler waits for the open and removes the file. The threads the tool
+// starts go on while the handler runs on another one, and so would else make files that survive
+// the process.
+std::atomic<int> interrupted{0};
 
 // Claims a free number for a new file. Returns -1 when every one is taken.
 int claim_new_file() {
@@ -37,17 +46,25 @@ int claim_new_file() {
   return -1;
 }
 
-// SIGXFSZ too: a file-size limit ends the tool by that signal unless the signal is ignored. And
-// SIGBUS: an input file shortened by another program while the pass reads it where it is mapped
-// ends the tool by that signal.
-constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGBUS};
+// SIGPIPE too: a reader of the tool's output or notes that goes away ends the tool by that signal
+// unless the signal is ignored. SIGXFSZ: a file-size limit does the same. And SIGBUS: an input
+// file shortened by another program while the pass reads it where it is mapped ends the tool by
+// that signal.
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGBUS};
 
 // As the system follows symbolic links, at most this many in a row.
 constexpr int max_link_hops = 40;
 
 extern "C" void remove_on_interrupt(int signal_number) {
+  interrupted.store(1);
   for (int number = 0; number < max_new_files; ++number) {
-    if (temporary_states[number].load() == file_made) {
+    // An open on another thread is waited out: it is brief, and the thread that opens holds the
+    // interrupts meanwhile, so that this handler never runs on it.
+    int state = temporary_states[number].load();
+    while (state == file_opening) {
+      state = temporary_states[number].load();
+    }
+    if (state == file_made) {
       (void)unlink(temporary_paths[number]);
     }
   }
@@ -67,12 +84,10 @@ void fill_interrupt_set(sigset_t* set) {
   }
 }
 
-// While a new file is made, renamed or removed, the interrupts wait, so that the handler never
-// sees the state and the file disagree. The mask holds for the calling thread only, and that is
-// enough where the tool runs no other thread. The threads it starts leave SIGINT, SIGTERM and
-// SIGHUP to the first one (start_thread); if one of those comes there while another thread makes
-// a file, the handler removes a file of that number that is made, and the other thread's file is
-// made with a name that nothing else has, which is then left behind at most.
+// While a new file is made, renamed or removed, the interrupts wait on the calling thread, so that
+// the handler never runs there between the state and the file. The threads the tool starts leave
+// SIGINT, SIGTERM and SIGHUP to the first one (start_thread); when one of those comes there while
+// another thread makes a file, interrupted settles which of the two removes it.
 void hold_interrupts(sigset_t* previous) {
   sigset_t set;
   fill_interrupt_set(&set);
@@ -164,7 +179,9 @@ std::uint64_t name_seed() {
          static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-void catch_interrupts() {
+namespace {
+
+void install_handler() {
   struct sigaction action = {};
   action.sa_handler = remove_on_interrupt;
   fill_interrupt_set(&action.sa_mask);
@@ -174,6 +191,20 @@ void catch_interrupts() {
       (void)sigaction(signal_number, &action, nullptr);
     }
   }
+}
+
+}  // namespace
+
+// Once: the handler sets the default action before it ends the process, and an output opened on
+// another thread meanwhile must not put the handler back. A signal the process ignores is found
+// as it was at the start, before the handler could change it.
+void catch_interrupts() {
+  static pthread_once_t installed = PTHREAD_ONCE_INIT;
+  (void)pthread_once(&installed, install_handler);
+}
+
+int interrupt_taken() {
+  return interrupted.load();
 }
 
 std::FILE* create_exclusive(const char* path, const replaced_output& replaced, int* name_taken,
@@ -190,6 +221,12 @@ std::FILE* create_exclusive(const char* path, const replaced_output& replaced, i
   sigset_t previous;
   hold_interrupts(&previous);
   std::memcpy(temporary_paths[number], path, std::strlen(path) + 1);  // the caller's path fits
+  temporary_states[number] = file_opening;
+  if (interrupted.load()) {
+    temporary_states[number] = file_number_free;
+    release_interrupts(&previous);
+    return nullptr;
+  }
   int descriptor = open(temporary_paths[number], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   int open_error = errno;
   temporary_states[number] = descriptor >= 0 ? file_made : file_number_free;
@@ -271,11 +308,13 @@ void finish_releasing_old_output() {
 int replace_with_new_file(int new_file, const char* target, failure_reason* reason) {
   sigset_t previous;
   hold_interrupts(&previous);
-  int renamed = std::rename(temporary_paths[new_file], target) == 0;
+  // Once interrupted, the process ends with the old outputs where they are.
+  int refused = interrupted.load();
+  int renamed = !refused && std::rename(temporary_paths[new_file], target) == 0;
   if (renamed) {
     temporary_states[new_file] = file_number_free;
   } else {
-    *reason = errno;
+    *reason = refused ? EINTR : errno;
   }
   release_interrupts(&previous);
   return renamed;

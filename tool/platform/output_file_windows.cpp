@@ -12,10 +12,18 @@ namespace {
 
 // The new files of the process, for the console's handler, which runs on a thread of its own
 // while the tool goes on: each one's path, set while its number is claimed and before the file is
-// made, and its state.
-enum new_file_state : LONG { file_number_free, file_number_claimed, file_made };
+// made, and its state. A file is being made (file_opening) only between the creator's look at
+// interrupted and the end of its creation.
+enum new_file_state : LONG { file_number_free, file_number_claimed, file_opening, file_made };
 wchar_t temporary_paths[max_new_files][max_wide_path];
 volatile LONG temporary_states[max_new_files];
+
+// Set by the handler before it looks at the states, and never cleared: from then on no new file
+// is made and none is renamed. A creator marks its number file_opening before it looks here, and
+// the handler sets this before it looks at the states, so that one of the two sees the other: the
+// creator gives up, or the handler waits for the creation and removes the file. The tool's threads
+// go on while the handler runs, and so would else make files that outlast the process.
+volatile LONG interrupted;
 
 // Claims a free number for a new file. Returns -1 when every one is taken.
 int claim_new_file() {
@@ -47,8 +55,15 @@ failure_reason system_failure() {
 // the system's, ends the process as it would have without this one.
 BOOL WINAPI remove_on_interrupt(DWORD event) {
   (void)event;
+  (void)InterlockedExchange(&interrupted, 1);
   for (int number = 0; number < max_new_files; ++number) {
-    if (InterlockedCompareExchange(&temporary_states[number], 0, 0) == file_made) {
+    // A creation on another thread is waited out: it is brief.
+    LONG state = InterlockedCompareExchange(&temporary_states[number], 0, 0);
+    while (state == file_opening) {
+      Sleep(0);
+      state = InterlockedCompareExchange(&temporary_states[number], 0, 0);
+    }
+    if (state == file_made) {
       (void)DeleteFileW(temporary_paths[number]);
     }
   }
@@ -145,8 +160,23 @@ std::uint64_t name_seed() {
          static_cast<std::uint64_t>(counter.QuadPart) ^ GetTickCount64();
 }
 
-void catch_interrupts() {
+namespace {
+
+BOOL CALLBACK install_handler(PINIT_ONCE, PVOID, PVOID*) {
   (void)SetConsoleCtrlHandler(remove_on_interrupt, TRUE);
+  return TRUE;
+}
+
+}  // namespace
+
+// Once: each call would add the handler to the system's list again.
+void catch_interrupts() {
+  static INIT_ONCE installed = INIT_ONCE_STATIC_INIT;
+  (void)InitOnceExecuteOnce(&installed, install_handler, nullptr, nullptr);
+}
+
+int interrupt_taken() {
+  return InterlockedCompareExchange(&interrupted, 0, 0) != 0;
 }
 
 // The new file shares deletion, so that the console's handler can remove it while it is open.
@@ -162,6 +192,11 @@ std::FILE* create_exclusive(const char* path, const replaced_output& replaced, i
   wchar_t* temporary_path = temporary_paths[number];
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (widen(path, temporary_path, max_wide_path)) {
+    (void)InterlockedExchange(&temporary_states[number], file_opening);
+    if (interrupt_taken()) {
+      (void)InterlockedExchange(&temporary_states[number], file_number_free);
+      return nullptr;
+    }
     handle = CreateFileW(temporary_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                          nullptr, CREATE_NEW, replaced.attributes, nullptr);
   }
@@ -194,6 +229,11 @@ int start_releasing_old_output(const char*) {
 void finish_releasing_old_output() {}
 
 int replace_with_new_file(int new_file, const char* target, failure_reason* reason) {
+  // Once interrupted, the process ends with the old outputs where they are.
+  if (interrupt_taken()) {
+    *reason = -static_cast<failure_reason>(ERROR_OPERATION_ABORTED);
+    return 0;
+  }
   wchar_t wide_target[max_wide_path];
   if (!widen(target, wide_target, max_wide_path) ||
       !move_over(temporary_paths[new_file], wide_target)) {
