@@ -395,24 +395,34 @@ double texture_difference(const texture_projection& a, const texture_projection&
   return std::max(std::fabs(s1 - s0), std::fabs(t1 - t0));
 }
 
-map_comparison compare_maps(std::string_view original, std::string_view converted) {
-  map_comparison result;
-  brush_map before = read_brush_map(original);
-  brush_map after = read_brush_map(converted);
+std::string brush_mismatch(const brush_map& before, const brush_map& after) {
   if (before.brushes.size() != after.brushes.size()) {
-    result.problem = "the maps have " + std::to_string(before.brushes.size()) + " and " +
-                     std::to_string(after.brushes.size()) + " brushes";
-    return result;
+    return "the maps have " + std::to_string(before.brushes.size()) + " and " +
+           std::to_string(after.brushes.size()) + " brushes";
   }
   for (std::size_t b = 0; b < before.brushes.size(); ++b) {
     const map_brush& brush = before.brushes[b];
     const map_brush& other = after.brushes[b];
     if (brush.faces.size() != other.faces.size()) {
-      result.problem = "the brush at line " + std::to_string(brush.faces[0].line) + " has " +
-                       std::to_string(brush.faces.size()) + " faces, its conversion " +
-                       std::to_string(other.faces.size());
-      return result;
+      return "the brush at line " + std::to_string(brush.faces[0].line) + " has " +
+             std::to_string(brush.faces.size()) + " faces, its conversion " +
+             std::to_string(other.faces.size());
     }
+  }
+  return "";
+}
+
+map_comparison compare_maps(std::string_view original, std::string_view converted) {
+  map_comparison result;
+  brush_map before = read_brush_map(original);
+  brush_map after = read_brush_map(converted);
+  result.problem = brush_mismatch(before, after);
+  if (!result.problem.empty()) {
+    return result;
+  }
+  for (std::size_t b = 0; b < before.brushes.size(); ++b) {
+    const map_brush& brush = before.brushes[b];
+    const map_brush& other = after.brushes[b];
     for (std::size_t f = 0; f < brush.faces.size(); ++f) {
       const map_face& face = brush.faces[f];
       const map_face& conversion = other.faces[f];

@@ -56,6 +56,10 @@ struct brush_map {
 };
 brush_map read_brush_map(std::string_view text);
 
+// Why a converted map cannot be compared with its original face by face: the number of brushes,
+// or of a brush's faces, differs. Empty when both have the same brushes of the same faces.
+std::string brush_mismatch(const brush_map& before, const brush_map& after);
+
 struct face_plane {
   point3 normal;
   double distance;

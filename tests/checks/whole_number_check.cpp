@@ -312,20 +312,13 @@ whole_number_comparison compare_whole_numbers(std::string_view original, std::st
   brush_map before = read_brush_map(original);
   brush_map after = read_brush_map(converted);
   std::vector<std::string_view> converted_lines = lines_of(converted);
-  if (before.brushes.size() != after.brushes.size()) {
-    result.problem = "the maps have " + std::to_string(before.brushes.size()) + " and " +
-                     std::to_string(after.brushes.size()) + " brushes";
+  result.problem = brush_mismatch(before, after);
+  if (!result.problem.empty()) {
     return result;
   }
   for (std::size_t b = 0; b < before.brushes.size(); ++b) {
     const map_brush& brush = before.brushes[b];
     const map_brush& other = after.brushes[b];
-    if (brush.faces.size() != other.faces.size()) {
-      result.problem = "the brush at line " + std::to_string(brush.faces[0].line) + " has " +
-                       std::to_string(brush.faces.size()) + " faces, its conversion " +
-                       std::to_string(other.faces.size());
-      return result;
-    }
     for (std::size_t f = 0; f < brush.faces.size(); ++f) {
       const map_face& face = brush.faces[f];
       if (!has_valid_projection(face)) {
