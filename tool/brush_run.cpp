@@ -230,15 +230,9 @@ void add_whole_counts(pass_state* total, const pass_state& part) {
     whole->largest_error = part.whole.largest_error;
   }
   // Only the first few: each counted line goes on with add_run_counts.
-  for (std::size_t i = 0; i < part.whole.off_line_count; ++i) {
-    if (whole->off_line_count < reported_line_count) {
-      whole->off_lines[whole->off_line_count++] = total->lines + part.whole.off_lines[i];
-    }
-  }
+  add_first_lines(whole->off_lines, &whole->off_line_count, part.whole.off_lines,
+                  part.whole.off_line_count, total->lines);
   whole->moved += part.whole.moved;
-  for (std::size_t i = 0; i < part.whole.moved_line_count; ++i) {
-    if (whole->moved_line_count < reported_line_count) {
-      whole->moved_lines[whole->moved_line_count++] = total->lines + part.whole.moved_lines[i];
-    }
-  }
+  add_first_lines(whole->moved_lines, &whole->moved_line_count, part.whole.moved_lines,
+                  part.whole.moved_line_count, total->lines);
 }

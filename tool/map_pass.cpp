@@ -99,15 +99,6 @@ void note_line(unsigned long long* lines, std::size_t* count, unsigned long long
   }
 }
 
-// Adds the first few lines of part, each moved on by offset, to those of total.
-void add_first_lines(unsigned long long* lines, std::size_t* count,
-                     const unsigned long long* part_lines, std::size_t part_count,
-                     unsigned long long offset) {
-  for (std::size_t i = 0; i < part_count; ++i) {
-    note_line(lines, count, offset + part_lines[i]);
-  }
-}
-
 // A face converted keeping its alignment, and what became of its texture.
 std::size_t convert_face_aligned(std::string_view face_text, int is_valve, char* out,
                                  pass_state* state) {
@@ -171,6 +162,14 @@ void note_texture_moved(unsigned long long line, pass_state* state) {
   ++state->faces.texture_moved;
   note_counted_line(state->faces.moved_lines, &state->faces.moved_line_count, counted_moved, line,
                     state);
+}
+
+void add_first_lines(unsigned long long* lines, std::size_t* count,
+                     const unsigned long long* part_lines, std::size_t part_count,
+                     unsigned long long offset) {
+  for (std::size_t i = 0; i < part_count; ++i) {
+    note_line(lines, count, offset + part_lines[i]);
+  }
 }
 
 void add_run_counts(pass_state* total, const pass_state& part) {

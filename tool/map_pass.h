@@ -126,6 +126,12 @@ void note_texture_moved(unsigned long long line, pass_state* state);
 void note_counted_line(unsigned long long* lines, std::size_t* count, counted_note note,
                        unsigned long long line, pass_state* state);
 
+// Adds a report's first few lines of a later run, part_lines holding part_count of them, to those
+// of the whole's, each moved on by offset, while the whole has fewer than reported_line_count.
+void add_first_lines(unsigned long long* lines, std::size_t* count,
+                     const unsigned long long* part_lines, std::size_t part_count,
+                     unsigned long long offset);
+
 // Adds what a run over a later stretch of the input counted, part, to the whole's, total: its
 // lines, its faces, and its report and counted lines, whose line numbers count from 1 at the line
 // after the last one total has taken.
